@@ -1,0 +1,131 @@
+#include "misc.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+const std::string Version = "0.25";
+
+namespace {
+
+const std::string AuthorCredit = "the vorn developers";
+
+// The module of an assertion is its source file's name without directory
+// and extension.
+std::string module_name(const char* file) {
+  std::string path(file);
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos)
+    path.erase(0, slash + 1);
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos)
+    path.erase(dot);
+  return path;
+}
+
+// A stream buffer that passes every character through to the wrapped
+// buffer and copies it to the log, each logged line starting with ">> "
+// for input or "<< " for output.
+struct Tie : public std::streambuf {
+  Tie(std::streambuf* b, std::ofstream* f) : buf(b), logFile(f) {}
+
+  int sync() override { return logFile->rdbuf()->pubsync(), buf->pubsync(); }
+  int underflow() override { return buf->sgetc(); }
+  int uflow() override { return log(buf->sbumpc(), ">> "); }
+  int overflow(int c) override { return log(buf->sputc(char(c)), "<< "); }
+
+  int log(int c, const char* prefix) {
+    // Shared by the input and the output buffer: a line of either kind
+    // starts after the last line end seen by both.
+    static int last = '\n';
+    if (c == EOF)
+      return c;
+    if (last == '\n')
+      logFile->rdbuf()->sputn(prefix, 3);
+    return last = logFile->rdbuf()->sputc(char(c));
+  }
+
+  std::streambuf* buf;
+  std::ofstream* logFile;
+};
+
+class Logger {
+ public:
+  static void start(bool on) {
+    static Logger l;
+    if (on && !l.file.is_open()) {
+      l.file.open("io_log.txt", std::ofstream::out | std::ofstream::app);
+      if (!l.file.is_open())
+        return;
+      std::cin.rdbuf(&l.in);
+      std::cout.rdbuf(&l.out);
+    } else if (!on && l.file.is_open()) {
+      std::cout.rdbuf(l.out.buf);
+      std::cin.rdbuf(l.in.buf);
+      l.file.close();
+    }
+  }
+
+ private:
+  Logger() : in(std::cin.rdbuf(), &file), out(std::cout.rdbuf(), &file) {}
+  ~Logger() { start(false); }
+
+  std::ofstream file;
+  Tie in, out;
+};
+
+int64_t hits[2], means[2];
+
+}  // namespace
+
+void assertion_failed(const char* condition, const char* function, const char* file) {
+  std::cout.flush();
+  std::cerr << "Assertion failed: " << condition << ", function " << function << ", module "
+            << module_name(file) << std::endl;
+  std::abort();
+}
+
+std::string engine_info(bool to_uci) {
+  return "Vorn " + Version + (to_uci ? "\nid author " : " by ") + AuthorCredit;
+}
+
+void start_logger(bool on) { Logger::start(on); }
+
+void dbg_hit_on(bool b) {
+  ++hits[0];
+  if (b)
+    ++hits[1];
+}
+
+void dbg_hit_on_c(bool c, bool b) {
+  if (c)
+    dbg_hit_on(b);
+}
+
+void dbg_mean_of(int v) {
+  ++means[0];
+  means[1] += v;
+}
+
+void dbg_print() {
+  if (hits[0])
+    std::cerr << "Total " << hits[0] << " Hits " << hits[1] << " hit rate (%) " << 100 * hits[1] / hits[0]
+              << std::endl;
+  if (means[0])
+    std::cerr << "Total " << means[0] << " Mean " << double(means[1]) / means[0] << std::endl;
+}
+
+int cpu_count() { return 1; }
+
+void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {
+  sleepCondition.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(msec));
+}
+
+std::ostream& operator<<(std::ostream& os, SyncCout sc) {
+  static std::mutex m;
+  if (sc == IO_LOCK)
+    m.lock();
+  if (sc == IO_UNLOCK)
+    m.unlock();
+  return os;
+}

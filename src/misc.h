@@ -1,0 +1,59 @@
+// Small runtime services: the banner, a millisecond clock, the output lock,
+// the input/output log, debugging counters, a timed wait and a prefetch.
+#ifndef VORN_MISC_H
+#define VORN_MISC_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "types.h"
+
+extern const std::string Version;
+
+// "Vorn <version>" followed by " by " (console banner) or "\nid author "
+// (answer to "uci") and the author credit.
+std::string engine_info(bool to_uci);
+
+// Switches the copy of standard input and output to "io_log.txt" on or off.
+void start_logger(bool on);
+
+void dbg_hit_on(bool b);
+void dbg_hit_on_c(bool c, bool b);
+void dbg_mean_of(int v);
+void dbg_print();
+
+int cpu_count();
+
+// Waits on the condition with the lock held, at most msec milliseconds.
+void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);
+
+// Warms the cache lines at addr and addr + 64; no effect on results.
+inline void prefetch(const char* addr) {
+  __builtin_prefetch(addr);
+  __builtin_prefetch(addr + 64);
+}
+
+namespace Time {
+// Milliseconds since the epoch.
+inline int64_t now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+}  // namespace Time
+
+// Writing IO_LOCK into a stream takes the process-wide output lock and
+// IO_UNLOCK releases it, so that one statement prints a whole answer:
+//   sync_cout << "readyok" << sync_endl;
+// The lock is not recursive: never print through another locked statement
+// while holding it.
+enum SyncCout { IO_LOCK, IO_UNLOCK };
+std::ostream& operator<<(std::ostream& os, SyncCout sc);
+
+#define sync_cout std::cout << IO_LOCK
+#define sync_endl std::endl << IO_UNLOCK
+
+#endif  // VORN_MISC_H
