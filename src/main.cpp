@@ -3,12 +3,14 @@
 
 #include "bitboard.h"
 #include "misc.h"
+#include "position.h"
 #include "uci.h"
 
 int main(int argc, char* argv[]) {
   std::cout << engine_info(false) << std::endl;
 
   Bitboards::init();
+  Zobrist::init();
 
   // The arguments, each followed by one blank, form the one command line
   // of a run that ends after it.

@@ -4,19 +4,21 @@
 #include <sstream>
 
 #include "misc.h"
+#include "position.h"
 #include "types.h"
-
-// Rule switch read by the leader predicate; the other rule switches join it
-// with the game rules.
-int bondsmen_leaders = 1;
 
 // ---------------------------------------------------------------------------
 // Front-end state
 
 double defaultMoveTime = 3.0;
 bool computerStillMoving = false;
+int gameType = 1;
+const char* StartFEN = startBoards[1].openings[0].fen;
 
 namespace {
+
+// The position every command works on.
+Position loopPosition;
 
 // The help text of "?", in the fixed pieces the console has always shown.
 // The fifteenth piece has no line break: the sixteenth continues its line.
@@ -109,8 +111,8 @@ void execute(const std::string& cmd) {
   const Command* c = find_command(token);
 
   if (computerStillMoving && !(c && c->runsWhileMoving)) {
-    std::cout << white_or_black(WHITE) << " is still making a move...please wait (type q to quit search)"
-              << std::endl;
+    std::cout << white_or_black(loopPosition.side_to_move())
+              << " is still making a move...please wait (type q to quit search)" << std::endl;
     return;
   }
   if (c)
@@ -122,6 +124,21 @@ void execute(const std::string& cmd) {
 }  // namespace
 
 void UCI::loop(const std::string& args) {
+  // A siege mode left on by the rules decides the game type.
+  if (do_siege1 || do_siege2) {
+    gameType = do_siege1 ? 3 : 4;
+    StartFEN = startBoards[gameType].openings[0].fen;
+  }
+  if (!loopPosition.set(StartFEN, nullptr)) {
+    std::string line;
+    std::getline(std::cin, line);
+    return;
+  }
+  loopPosition.initSiege(false);
+  loopPosition.updateVariablePieceValues();
+  updateBasePromotablePieces();
+  lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
+
   std::cout << "Type ? for help" << std::endl;
 
   std::string cmd = args, token;

@@ -14,6 +14,8 @@ void loop(const std::string& args);
 // Front-end state (lives for the whole run).
 extern double defaultMoveTime;   // console move time in seconds (White, or both)
 extern bool computerStillMoving;  // a search started by "go" or "g" is running
+extern int gameType;              // index of the current game type in startBoards
+extern const char* StartFEN;      // start board of the current game type
 
 // Text utilities
 bool is_whitespace(const std::string& s);  // true also for the empty string

@@ -1,0 +1,513 @@
+// The game state: pieces by square, type and colour, piece lists, side to
+// move, siege state, and the chain of state records that holds what make
+// and unmake keep incrementally. The class is declared here with its
+// members grouped by concern; the implementation is split by the same
+// concerns over position.cpp (state, keys, copying, consistency),
+// position_fen.cpp, position_rules.cpp (special moves and rule settings),
+// position_siege.cpp, position_attacks.cpp (attacks and checks) and
+// position_move.cpp (make and unmake).
+#ifndef VORN_POSITION_H
+#define VORN_POSITION_H
+
+#include <cstddef>
+#include <string>
+
+#include "bitboard.h"
+#include "types.h"
+
+struct Thread;
+class Position;
+
+// ---------------------------------------------------------------------------
+// Rule switches (ints used as booleans unless stated). Read directly by the
+// move rules and the evaluation; written only between searches, by set-up
+// and the game-settings commands. `bondsmen_leaders` is declared in types.h.
+
+extern int do_promotions;         // promotion by capture
+extern int do_base_promotions;    // promotion on reaching the enemy base corner
+extern int do_demotions;          // magicians demote instead of capturing
+extern int do_exchanges;          // exchange moves
+extern int sword_can_capture_sliders;  // swords may capture the mounts
+extern int magician_can_demote_vorn;   // magicians may demote VORN and VORN_ARCHER
+extern int do_siege1_exchanges;        // the captive may be handed to a friendly piece
+extern int magician_extended_demotion_sqs;   // 0..2: extra reach of the MAGICIAN
+extern int magician2_extended_demotion_sqs;  // 0..2: extra reach of the MAGICIAN2
+extern int lowest_vorn_piece_value;  // lowest leader type code, set when the loop starts
+extern int do_siege1, do_siege2;     // siege mode of the game type
+
+// Types that promote on the enemy base, 0-terminated (filled by
+// updateBasePromotablePieces).
+extern PieceType basePromotablePieces[8];
+
+void updateBasePromotablePieces();
+
+// Copies the demotion patterns chosen by the two reach settings into the
+// magicians' step rows and selects the matching magician values.
+void setupMagicianExtendedDemotionBB();
+
+// The game types and their start boards. An opening record names the
+// squares the opening-move rules watch and a start FEN; an unused record has
+// no squares and an empty FEN.
+struct OpeningRec {
+  Bitboard squares;
+  const char* fen;
+};
+
+struct StartBoard {
+  int type;  // equal to its index in startBoards
+  const char* name;
+  OpeningRec openings[2];
+  PieceType openingPieceType;
+};
+
+constexpr int GAME_TYPE_NB = 5;
+extern const StartBoard startBoards[GAME_TYPE_NB];
+
+// ---------------------------------------------------------------------------
+// Siege settings (process-wide; set by the game type, by each FEN set-up and
+// its options, read-only during a search)
+
+constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB =
+    (1ULL << SQ_D4) | (1ULL << SQ_E4) | (1ULL << SQ_D5) | (1ULL << SQ_E5);
+constexpr Bitboard SIEGE2_TOWER_DEFAULT_BB[2] = {(1ULL << SQ_H5) | (1ULL << SQ_H6),
+                                                 (1ULL << SQ_A3) | (1ULL << SQ_A4)};
+
+extern Bitboard siege1TowerStartBB;      // mode 1: tower squares of the game (intact or breached)
+extern Bitboard siege2TowerStartBB[2];   // mode 2: tower of each side's captive
+extern Bitboard siege1WinBB[2];          // mode 1: win squares; mode 2: drop-off squares
+extern int siege1NWinBBSquares[2];
+extern Square siege1WinSquare[2];        // lowest square of siege1WinBB
+extern Bitboard siege1BoardHalf[2];      // white: ranks 1-4, black: ranks 5-8
+extern Bitboard siegeSwordSquaresBB[2];  // [0]: squares with file + rank even
+extern int siege1CaptiveValue;
+extern int siege1PieceWeightOnCaptivePickup[PIECE_TYPE_NB];
+extern Score siege1CaptivePickupValue[24];
+extern const int SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS;
+extern Score SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+extern bool debugSiegeChecks;  // the captive-state checks print why they fail
+
+// ---------------------------------------------------------------------------
+// Move legality: debug switches and statistics counters (plain ints, bumped
+// by every search thread without locking, so their totals are indicative)
+
+extern bool debug_PL_Legal;   // pl_move_is_legal answers through the full cross-check
+extern bool debug_demotion;   // a demotion whose victim has no lower type is reported
+extern int pseudoLegalMoveCount;
+extern int failedPseudoLegalMoves;
+extern int failedPseudoLegalNormal;
+extern int failedPseudoLegalDemotions;
+extern int failedPseudoLegalPromotions;
+extern int failedPseudoLegalExchanges;
+extern int failedPseudoLegalSiege1;
+
+// ---------------------------------------------------------------------------
+// Diagnostics switches and the consistency check's message
+
+extern bool debugVornCount;    // pos_validate: more than one vorn-type piece per side
+extern bool debugVornCapture;  // pos_validate: the side not to move's leader en prise
+extern std::string posErrMsg;  // message left by the last failed pos_validate
+
+// The move line kept by make and unmake (read by the evaluation and the
+// trace): at most 200 moves, 0-terminated.
+extern Move ML[200];
+extern int ml_ix;
+extern bool MoveIsCapture[200];
+
+// ---------------------------------------------------------------------------
+// Hash keys
+
+namespace Zobrist {
+extern Key psq[PIECE_NB][SQUARE_NB];  // piece on square; by piece and count for material
+extern Key side;
+extern Key exclusion;
+extern Key siege1CaptiveSquare[SQUARE_NB + 1];
+extern Key siege2CaptiveSquare[SQUARE_NB + 1];
+extern Key siegeTowers[SQUARE_NB + 1];
+
+// Draws every key, copies the white piece values to black and builds the
+// combined piece-square table.
+void init();
+}  // namespace Zobrist
+
+// ---------------------------------------------------------------------------
+// The state record of one ply. The fields up to and including `key` are
+// copied by do_move; the rest are set afresh for every move.
+
+struct StateInfo {
+  Key materialKey;
+  Value npMaterial[2];
+  int halfmoveClock;
+  int pliesSinceNull;
+  Score psq;
+  Score psqSiege;
+  Key key;
+  Bitboard checkersBB;
+  PieceType capturedPieceType;
+  PieceType originalPt;
+  bool isSiege1Exchange;
+  int siege2_color;
+  int16_t isSiege2EnemyTransferKill;
+  bool isSuccessfulDropoff;
+  // What undo_move needs beyond the fields above to restore the position
+  // exactly: the piece-list slots of the pieces taken off the board (the
+  // captured or changed target, and the mover when it was promoted,
+  // exchanged or walked into a tower), and the captive state before the
+  // move (siege mode 1 in entry 0; mode 2 by the captive's colour).
+  int capturedSlot;
+  int moverSlot;
+  Square prevCaptiveSquare[2];
+  Square prevLastCaptiveSquare[2];
+  bool prevCaptiveAlive[2];
+  bool prevCaptiveReleased[2];
+  StateInfo* previous;
+};
+
+// The fields do_move copies into the new record.
+constexpr size_t StateCopySize = offsetof(StateInfo, key) + sizeof(Key);
+
+// ---------------------------------------------------------------------------
+// What the side to move needs to know about checks, built once per node.
+
+struct CheckInfo {
+  explicit CheckInfo(const Position& pos);
+
+  Bitboard dcCandidates;  // our pieces whose move may uncover an attack on their leader
+  Bitboard pinned;        // our pieces that shield our own leader
+  Bitboard checkSquares[PIECE_TYPE_NB];  // squares from which a piece of that type attacks their leader
+  // Their single leader is attacked already (only a set-up position can
+  // show this): every move of ours then leaves or puts it in check.
+  bool leaderAttacked;
+};
+
+// Siege win threats, used by the quiet-checks generator.
+struct Siege1CheckInfo {
+  explicit Siege1CheckInfo(const Position& pos);
+
+  bool valid;
+  Bitboard checkSquares[PIECE_TYPE_NB];
+  Bitboard dcCandidates;
+};
+
+struct Siege2CheckInfo {
+  explicit Siege2CheckInfo(const Position& pos);
+
+  bool valid;
+  Bitboard checkSquares[PIECE_TYPE_NB];
+  Bitboard dcCandidates;
+};
+
+// ---------------------------------------------------------------------------
+
+class Position {
+ public:
+  Position() = default;
+  Position(const Position& pos) { *this = pos; }
+  Position& operator=(const Position& pos);
+  // A copy that still shares the source's state records; only for a copy
+  // that is read and discarded at once.
+  void bitwiseCopy(const Position& pos);
+
+  // --- FEN text and set-up ---------------------------------------------
+  bool set(const std::string& fenText, Thread* th);
+  std::string fen(int letters = 9) const;
+  static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target);
+  static std::string getSquaresAsString(Bitboard b);
+
+  // --- Board display ---------------------------------------------------
+  // The board as text: the move m (unless MOVE_NONE) in short form, the
+  // grid with tower marks, the side to move and the siege status; unless
+  // statusOnly also the check, the FEN and the legal moves as the message
+  // level asks.
+  std::string pretty(Move m = MOVE_NONE, bool showLegalMoves = false, bool statusOnly = false) const;
+  void displayBoardOnly() const;
+  void displaySiege1Info() const;
+  // The three-character glyph of the piece on m's origin (blanks if none).
+  std::string move_piece(Move m) const;
+  void displayMove(Move m) const;
+  // 0: captive in the untouched tower; 1: tower breached, captive not yet
+  // carried; 2: captive carried.
+  int siege1StateNumber() const;
+
+  // --- State and keys --------------------------------------------------
+  void clear();
+  void resetPLIndex();
+  void loadStartState() { st = &baseState; }
+  void put_piece(Piece piece, Square s);
+
+  Color side_to_move() const { return sideToMove; }
+  Piece piece_on(Square s) const { return board[s]; }
+  bool is_empty(Square s) const { return board[s] == NO_PIECE; }
+  Bitboard pieces() const { return byTypeBB[NO_TYPE]; }
+  Bitboard pieces(PieceType pt) const { return byTypeBB[pt]; }
+  Bitboard pieces(PieceType pt1, PieceType pt2) const { return byTypeBB[pt1] | byTypeBB[pt2]; }
+  Bitboard pieces(Color c) const { return byColorBB[c]; }
+  Bitboard pieces(PieceType pt, Color c) const { return byTypeBB[pt] & byColorBB[c]; }
+  Bitboard pieces(PieceType pt1, PieceType pt2, Color c) const {
+    return (byTypeBB[pt1] | byTypeBB[pt2]) & byColorBB[c];
+  }
+  int piece_count(Color c, PieceType pt) const { return pieceCount[c][pt]; }
+  const Square* piece_list(Color c, PieceType pt) const { return pieceList[c][pt]; }
+  bool pieceOn(Square s, Color c, PieceType pt) const;
+  int list_index(Square s) const { return index[s]; }
+
+  Bitboard checkers() const { return st->checkersBB; }
+  Key key() const { return st->key; }
+  Key material_key() const { return st->materialKey; }
+  Score psq_score() const { return st->psq; }
+  Score psq_siege_score() const { return st->psqSiege; }
+  Value non_pawn_material(Color c) const { return st->npMaterial[c]; }
+  const StateInfo* state() const { return st; }
+  int start_ply() const { return startPly; }
+  int64_t nodes_searched() const { return nodes; }
+  void set_nodes_searched(int64_t n) { nodes = n; }
+  Thread* this_thread() const { return ownerThread; }
+
+  Key compute_key() const;
+  Key compute_material_key() const;
+  Score compute_psq_score() const;
+  Value compute_non_pawn_material(Color c) const;
+  void recompute_non_pawn_material(Color c) { st->npMaterial[c] = compute_non_pawn_material(c); }
+
+  // Leaders: VORN, else VORN_ARCHER, else VORN_SWORD, else (under the
+  // bondsmen-leaders rule) a BONDSMAN.
+  Square vorn_square(Color c) const;
+  PieceType getVornType(Color c) const;
+  bool hasMultipleLeaders(Color c) const;
+  int getLeaderPieceCount(Color c, int& others) const;
+  bool hasVornTypePiece(Color c) const {
+    return pieceCount[c][VORN] + pieceCount[c][VORN_ARCHER] + pieceCount[c][VORN_SWORD] > 0;
+  }
+
+  void flip();
+  bool pos_validate(bool lastMoveDemotedBondsman = false) const;
+
+  void setInitialCheckers();
+  void setCheckersBB(Bitboard b) { st->checkersBB = b; }
+
+  // Diagnostics
+  void traceMoveStack(const char* title = nullptr) const;
+  void displayPieceLists(bool all) const;
+  void displayPL(PieceType pt, Color c, bool all) const;
+  bool compareIntegrity(const Position& other, Move m) const;
+  bool collectAndComparePieceBB(PieceType pt, Color c, bool& mismatch) const;
+  bool boardIntact(Move m) const;
+  void pushMoveStack(Move m);
+  void popMoveStack();
+
+  // --- Promotion, demotion and exchange rules --------------------------
+  bool is_promotion_move(Square from, Square to) const;
+  PieceType promotionType(Piece piece, Square to, Piece capturedPiece) const;
+  bool is_demotion_move(Square from, Square to) const;
+  PieceType demotionType(Piece piece) const;
+  bool is_exchange_move(Square from, Square to) const;
+  PieceType exchangeType(Piece piece, Piece targetPiece, PieceType& newMoverType) const;
+  PieceType colorHasBasePromotablePieces(Color c) const;
+  // The move type and siege kind of a from-to pair, as the move reader
+  // classifies it.
+  Move classify_move(Square from, Square to) const;
+  void updateVariablePieceValues() const;
+
+  // --- Siege modes -----------------------------------------------------
+  // Intact tower squares of the active siege mode: they block like pieces.
+  Bitboard towers() const {
+    return do_siege1 ? siege1TowerBB : do_siege2 ? siege2TowerBB[WHITE] | siege2TowerBB[BLACK] : 0;
+  }
+  Square siege1_captive_square() const { return siege1CaptiveSquare; }
+  Square siege1_last_captive_square() const { return siege1LastCaptiveSquare; }
+  Bitboard siege1_tower_bb() const { return siege1TowerBB; }
+  Bitboard siege1_tower_pickup_bb() const { return siege1TowerPickupBB; }
+  Square siege2_captive_square(Color c) const { return siege2CaptiveSquare[c]; }
+  Square siege2_last_captive_square(Color c) const { return siege2LastCaptiveSquare[c]; }
+  Bitboard siege2_tower_start_bb(Color c) const { return siege2TowerBB[c]; }
+  Bitboard siege2_tower_pickup_bb(Color c) const { return siege2TowerPickupBB[c]; }
+  bool siege2_captive_alive(Color c) const { return siege2CaptiveAlive[c]; }
+  bool siege2_captive_released(Color c) const { return siege2CaptiveReleased[c]; }
+
+  // The standard siege set-up of the active mode (settings and the
+  // position's siege fields); with tablesDone false the siege score tables
+  // are filled first, once, when the command loop starts.
+  void initSiege(bool tablesDone);
+  // The siege kind a from-to pair of the given move type carries.
+  SiegeType siegeTypeOf(Square from, Square to, MoveType mt) const;
+  bool isSiege1Win(Color& winner) const;
+  bool isSiegeWin(Color& winner) const { return isSiege1Win(winner); }
+  bool gameIsOver(Color& winner) const;
+  bool isSiege1WinMove(Move m) const;
+  bool isSiege1WinImminent(Color& c) const;
+  bool enemyIsOneMoveFromSiege1Win() const;
+  bool isSingleLeaderWalksIntoTower(Move m) const;
+  bool isStandardSiege1TowerConfiguration() const;
+  int siege1NTowerCornersIntact() const;
+  int siege2NTowerCornersIntact() const;
+  bool siege2TowerUntouched(Color c) const;
+
+  Score compute_psq_siege_score() const;
+  int scoreSiege1CaptiveHolder(Piece holder, Color c, bool trace) const;
+  int scoreSiege1CaptiveHolder(Color c, bool trace) const;
+  int scoreSiege2CaptiveHolder(Piece holder, Color perspective, Color captiveColor, bool trace) const;
+  static int getSiege1CaptiveValue(Piece piece);
+
+  bool verifySiege1Type(Move m) const;
+  bool isSiege2CaptiveTransferIntact(Move m, const char* text) const;
+  bool isSiege2CaptivePickupIntact(Move m) const;
+
+  // --- Game end and draw rules ------------------------------------------
+  // Either side has no leader left.
+  bool noVorns() const;
+  // Drawn by material or a siege deadlock, by the fifty-move rule, or (with
+  // CheckRepetition) by a repetition since the last irreversible or null
+  // move: the first one with ThreeFold false, the second with it true. The
+  // reason of a draw goes to *reason when reason is given.
+  template <bool CheckRepetition, bool ThreeFold>
+  bool is_draw(std::string* reason = nullptr) const;
+  // As is_draw, but never a draw for a position in which a side has no leader.
+  template <bool CheckRepetition, bool ThreeFold>
+  bool is_draw_gui(std::string* reason = nullptr) const;
+  bool isDrawWithBasePromotionRule() const;
+  // The middle-game value of the type of c's leader.
+  Value getVornValue(Color c) const;
+
+  // --- Piece attacks ---------------------------------------------------
+  Bitboard _attacks_from(Piece pc, Square s, const Bitboard& occ, bool flag) const;
+  Bitboard __attacks_from(Piece pc, Square s, const Bitboard& occ, bool flag) const;
+  Bitboard attackers_to(Square s, const Bitboard& occ) const;
+  Bitboard _attackers_to(Square s, const Bitboard& occ, const Bitboard& candidates, Color c) const;
+  Bitboard __attackers_to(Square s, const Bitboard& occ, const Bitboard& candidates, Color c) const;
+  Bitboard sliding_attackers_to(Square s, const Bitboard& occ, bool ignoreTowers) const;
+  Bitboard is_sliding_attacker_to(Square s, const Bitboard& occ, Color c, bool ignoreTowers) const;
+  Bitboard getSliderPieces(Color c) const { return pieces(BONDSMAN, WARRIOR, c) | pieces(VORN, c); }
+  Square getSingleBondsmanSq(Color c, Square s) const;
+  Bitboard magician_transfer_attacks_from(Piece pc, Square s) const;
+
+  // --- Checks and threats to the leader ---------------------------------
+  Piece piece_moved(Move m) const { return board[from_square(m)]; }
+  template <bool FindPinned>
+  Bitboard discovered_checkers() const;
+  Bitboard pinned_pieces() const { return discovered_checkers<true>(); }
+  Bitboard discovered_check_candidates() const { return discovered_checkers<false>(); }
+  template <bool FindPinned>
+  Bitboard siege1_discovered_checkers() const;
+  bool move_attacks_leader(Move m, CheckInfo& ci) const;
+  bool piece_moves(Move m) const;
+  Bitboard getAttackMaskToLeader(Color c, const Move* m) const;
+  Bitboard getAttackMaskToLeader2(Color c, Move m, Square k) const;
+  Bitboard getAttackMaskToLeaderAfterMove(Color c, Move m, Square k) const;
+  std::string getLeaderThreats(Bitboard attackers) const;
+  // The pieces of the side that just moved that now attack the leader of
+  // the side to move (the checkers), computed from scratch.
+  Bitboard compute_checkers() const;
+
+  // --- Move legality ----------------------------------------------------
+  // The origin differs from the destination and holds a piece of the side
+  // to move: the cheap shape test of a move read from input.
+  bool is_valid_move(Move m) const;
+  // Pseudo-legality of an arbitrary move (one the generator could have
+  // produced here); the counting form feeds the statistics counters.
+  bool is_tt_move_legal(Move m) const;
+  bool _is_tt_move_legal(Move m) const;
+  // A pseudo-legal move leaves the mover's leader safe; pinned must be
+  // pinned_pieces().
+  bool pl_move_is_legal(Move m, Bitboard pinned) const;
+  // A piece of type pt on attackerSq could capture the piece on victimSq.
+  bool canCapture(PieceType pt, Square attackerSq, Square victimSq) const;
+  // Siege mode 2: the destination is where a captive waits to be picked up.
+  bool isValidSiege2CaptivePickup(Move m) const;
+  // The slow cross-check of pl_move_is_legal: make the move on a copy and
+  // look for attackers of the mover's leader.
+  bool PLLegalFullCheck(Move m, Bitboard pinned) const;
+  // Hook for the set-up of a position from moves; accepts every move.
+  bool checkTheMove(Move m) const;
+
+  // --- Making and unmaking moves ----------------------------------------
+  void do_move(Move m, StateInfo& newSt);
+  void do_move(Move m, StateInfo& newSt, const CheckInfo& ci, bool moveIsCheck);
+  void undo_move(Move m);
+  template <bool Do>
+  void do_null_move(StateInfo& backup);
+
+ private:
+  // Siege transitions made by do_move (step 7) and reversed by undo_move.
+  void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
+  void undo_siege_move(Move m);
+  // Board, bitboards and piece lists only: remove_piece fills the freed
+  // list slot with the list's last entry; insert_piece puts a piece back
+  // into a given slot, moving that slot's occupant to the end; move_piece
+  // keeps the slot. Vacated squares get list index 0, as after set-up.
+  void remove_piece(Square s);
+  void insert_piece(Piece pc, Square s, int slot);
+  void move_piece(Square from, Square to);
+  // The same with the keys, material and scores of the current record:
+  // lift_piece returns the slot the piece had.
+  int lift_piece(Square s, Key& k);
+  void place_piece(Piece pc, Square s, Key& k);
+
+ public:
+  // Diagnostic record of the moves the search made since its root.
+  Move moveStack[30];
+  int moveStackCount;
+  char _initialFen[800];
+
+ private:
+  Piece board[SQUARE_NB];
+  Bitboard byTypeBB[PIECE_TYPE_NB];
+  Bitboard byColorBB[2];
+  int pieceCount[2][PIECE_TYPE_NB];
+  Square pieceList[2][PIECE_TYPE_NB][16];
+  int index[SQUARE_NB];
+  StateInfo baseState;
+  int64_t nodes;
+  int startPly;
+  Color sideToMove;
+  Thread* ownerThread;
+  StateInfo* st;
+
+  // Siege mode 1
+  Square siege1CaptiveSquare;      // NO_SQUARE while the captive is in the tower
+  Square siege1LastCaptiveSquare;  // where the captive came from on the last carrying move
+  Bitboard siege1TowerBB;          // intact tower squares
+  Bitboard siege1TowerPickupBB;    // breached tower squares
+
+  // Siege mode 2, by the captive's colour
+  Square siege2CaptiveSquare[2];
+  Square siege2LastCaptiveSquare[2];
+  Bitboard siege2TowerBB[2];
+  Bitboard siege2TowerPickupBB[2];
+  bool siege2CaptiveAlive[2];
+  bool siege2CaptiveReleased[2];
+};
+
+// ---------------------------------------------------------------------------
+// FEN text helpers
+
+// The board field of a FEN text: everything up to its first blank.
+std::string extractFenBoard(const std::string& fenText);
+
+// ---------------------------------------------------------------------------
+// Free attack helpers
+
+// Squares an attacker on s1 passes on its way to s2: the first-step squares
+// of a two-step route (n = 2 or 3), else the squares between (n = -2).
+Bitboard between_bb2(Square s1, Square s2, int& n);
+// As between_bb2, but by the piece on s1: an assassin's passed square has
+// n = 1; n = 0 is never returned with a set.
+Bitboard between_bb3(const Position& pos, Square s1, Square s2, int& n);
+Bitboard assassinExtraRange(const Position& pos, Square s, const Bitboard* occ);
+
+// The leader's and the bondsman's reach: a warrior's two king steps plus
+// the line-3 squares (all eight for the leader, the orthogonal four for the
+// bondsman). The variants differ in which occupancy blocks which part.
+Bitboard attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
+Bitboard _attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
+Bitboard __attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
+Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
+Bitboard _attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
+Bitboard __attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
+
+inline bool Position::pieceOn(Square s, Color c, PieceType pt) const {
+  for (int i = 0; i < pieceCount[c][pt]; ++i)
+    if (pieceList[c][pt][i] == s)
+      return true;
+  return false;
+}
+
+#endif  // VORN_POSITION_H

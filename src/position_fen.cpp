@@ -1,0 +1,361 @@
+// FEN text: reading a position (board, side to move, counters and, in the
+// siege modes, the tail with captives, towers and win or drop-off squares)
+// and writing it back in the same dialect.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "bitcount.h"
+#include "position.h"
+
+namespace {
+
+// Move numbers beyond this are read as this, so the game ply stays far from
+// overflowing.
+constexpr int MAX_MOVE_NUMBER = 1 << 20;
+
+// The next blank-separated token, or "" when the text is exhausted (a
+// missing token never repeats the one before).
+std::string next_token(std::istream& is) {
+  std::string token;
+  if (!(is >> token))
+    token.clear();
+  return token;
+}
+
+// A counter field: its leading decimal digits; anything that does not read
+// as a number from 0 to limit (a word, a sign, an overlong number) reads as
+// 0, a larger number as limit.
+int read_counter(const std::string& token, int limit) {
+  unsigned long long value = 0;
+  const char* first = token.data();
+  const char* last = first + token.size();
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ptr == first)
+    return 0;
+  if (ec == std::errc::result_out_of_range || value > unsigned(limit))
+    return limit;
+  return int(value);
+}
+
+// A square token of an option list: exactly two characters, "e4" or "E4".
+Square option_square(const std::string& token) {
+  return token.size() == 2 ? square_from_string(token) : NO_SQUARE;
+}
+
+// The piece a board letter stands for, or NO_PIECE. The chess letters that
+// the game's own alphabet lacks are read as the game's pieces of the same
+// code; "r" and "q" map to codes that are no pieces and are not read.
+Piece piece_from_char(char c) {
+  if (c == '\0' || c == ' ')
+    return NO_PIECE;
+  for (const std::string_view letters : {std::string_view(PieceToChar_vorn), std::string_view(PieceToChar_chess)}) {
+    const size_t idx = letters.find(c);
+    if (idx != std::string_view::npos) {
+      const Piece pc = Piece(idx);
+      return valid_piece_type(type_of(pc)) ? pc : NO_PIECE;
+    }
+  }
+  return NO_PIECE;
+}
+
+// Lowest square of a win or drop-off set, with its size.
+void set_win_squares(Color c, Bitboard b) {
+  siege1WinBB[c] = b;
+  siege1NWinBBSquares[c] = popcount(b);
+  siege1WinSquare[c] = lsb(b);
+}
+
+// An option group as written: keyword, "{", the squares, "}".
+std::string option_group(const char* keyword, Bitboard b) {
+  return std::string(keyword) + " { " + Position::getSquaresAsString(b) + " } ";
+}
+
+// The captive square field of the tail: "-" while the captive is in its
+// tower.
+std::string captive_field(Square s, Bitboard intactTower) {
+  if (s == NO_SQUARE || (intactTower & s))
+    return " - ";
+  return std::string(" ") + char('a' + file_of(s)) + char('1' + rank_of(s)) + " ";
+}
+
+}  // namespace
+
+std::string extractFenBoard(const std::string& fenText) { return fenText.substr(0, fenText.find(' ')); }
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Reads a FEN text into the position. A text that cannot describe a game
+// prints why and returns false; the position must then be set again before
+// use.
+bool Position::set(const std::string& fenText, Thread* th) {
+  clear();
+
+  // Step 1. The board, rank 8 first; blanks are significant here
+  int rank = 8;
+  int rankSquares = 0;
+  int cursor = SQ_A8;
+  size_t i = 0;
+  for (; i < fenText.size(); ++i) {
+    const char c = fenText[i];
+    if (std::isspace(static_cast<unsigned char>(c)))
+      break;
+
+    if (c >= '0' && c <= '9') {
+      const int d = c - '0';
+      if (rankSquares + d > 8) {
+        std::cout << "Too many squares specified on rank " << rank << ", max is 8 squares per row" << std::endl;
+        return false;
+      }
+      if (cursor >= SQUARE_NB) {
+        std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
+        return false;
+      }
+      cursor += d;
+      rankSquares += d;
+    } else if (c == '/') {
+      if (--rank == 0) {
+        std::cout << "Too many ranks on board, maximum 8 rows on board" << std::endl;
+        return false;
+      }
+      cursor = (rank - 1) * 8;
+      rankSquares = 0;
+    } else if (const Piece pc = piece_from_char(c); pc != NO_PIECE) {
+      // A rank with more than eight letters runs on into the next square;
+      // it may not land on a square already filled, nor hold a twelfth
+      // piece of one kind.
+      if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE || pieceCount[color_of(pc)][type_of(pc)] >= 11) {
+        std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
+        return false;
+      }
+      put_piece(pc, Square(cursor));
+      ++cursor;
+      ++rankSquares;
+    }
+  }
+
+  // Step 2. The side to move: the character right after the board's blank
+  sideToMove = i + 1 < fenText.size() && fenText[i + 1] == 'w' ? WHITE : BLACK;
+
+  // Step 3. Each side needs exactly one leader
+  for (Color c = WHITE; c <= BLACK; ++c)
+    if (vorn_square(c) == NO_SQUARE) {
+      std::cout << (c == WHITE ? "No white vorn on board" : "No black vorn on board") << std::endl;
+      return false;
+    }
+  for (Color c = WHITE; c <= BLACK; ++c)
+    if (pieceCount[c][VORN] + pieceCount[c][VORN_ARCHER] + pieceCount[c][VORN_SWORD] > 1) {
+      std::cout << (c == WHITE ? "Two or more white vorns on board" : "Two or more black vorns on board")
+                << std::endl;
+      return false;
+    }
+
+  // Step 4. The counters. A "startpos" in their place ends the FEN fields,
+  // so nothing after it is read as a siege tail.
+  std::istringstream ss(i + 2 < fenText.size() ? fenText.substr(i + 2) : std::string());
+  std::string counter = next_token(ss);
+  if (counter == "startpos")
+    ss.setstate(std::ios::eofbit);
+  st->halfmoveClock = read_counter(counter, MAX_MOVE_NUMBER);
+  counter = next_token(ss);
+  if (counter == "startpos")
+    ss.setstate(std::ios::eofbit);
+  const int moveNumber = read_counter(counter, MAX_MOVE_NUMBER);
+  startPly = std::max(2 * (moveNumber - 1), 0) + (sideToMove == BLACK);
+
+  // Step 5. The siege tail. Option groups that fail end the option list;
+  // the word "startpos" (which follows the FEN in the game text) ends it
+  // quietly.
+  if (do_siege1) {
+    initSiege(true);
+    const std::string captive = next_token(ss);
+    siege1CaptiveSquare = siege1LastCaptiveSquare = square_from_string(captive);
+    if (!captive.empty() && captive != "startpos")
+      for (bool more = true; more;) {
+        const std::string option = next_token(ss);
+        Bitboard b = 0;
+        more = false;
+        if (option.empty() || option == "startpos")
+          break;
+        if (option == "Tower") {
+          if ((more = getSquaresFromString(ss, option, b)))
+            siege1TowerStartBB = b;
+        } else if (option == "Breached") {
+          if ((more = getSquaresFromString(ss, option, b)))
+            siege1TowerPickupBB = b;
+        } else if (option == "WinSquaresWhite" || option == "WinSquaresBlack") {
+          // An empty win set is no set: the option list ends there
+          if (getSquaresFromString(ss, option, b) && b) {
+            set_win_squares(option == "WinSquaresWhite" ? WHITE : BLACK, b);
+            more = option == "WinSquaresWhite";
+          }
+        } else
+          std::cout << "Unknown fen option '" << option << "'" << std::endl;
+      }
+    // Only tower squares can be breached
+    siege1TowerPickupBB &= siege1TowerStartBB;
+    siege1TowerBB = siege1TowerStartBB & ~siege1TowerPickupBB;
+  }
+
+  if (do_siege2) {
+    initSiege(true);
+    const std::string whiteCaptive = next_token(ss);
+    siege2CaptiveSquare[WHITE] = siege2LastCaptiveSquare[WHITE] = square_from_string(whiteCaptive);
+    if (!whiteCaptive.empty() && whiteCaptive != "startpos") {
+      // The leading fields stop at a "startpos" or the end of the text; a
+      // missing captive square reads as none, and a missing alive flag
+      // leaves the captive alive, as it starts.
+      bool tailEnded = false;
+      const auto field = [&]() {
+        std::string token = tailEnded ? std::string() : next_token(ss);
+        if (token == "startpos" || token.empty()) {
+          tailEnded = true;
+          token.clear();
+        }
+        return token;
+      };
+      const std::string whiteAlive = field();
+      const std::string blackCaptive = field();
+      const std::string blackAlive = field();
+      if (!whiteAlive.empty())
+        siege2CaptiveAlive[WHITE] = whiteAlive == "1";
+      siege2CaptiveSquare[BLACK] = siege2LastCaptiveSquare[BLACK] = square_from_string(blackCaptive);
+      if (!blackAlive.empty())
+        siege2CaptiveAlive[BLACK] = blackAlive == "1";
+
+      for (bool more = !tailEnded; more;) {
+        const std::string option = next_token(ss);
+        Bitboard b = 0;
+        more = false;
+        if (option.empty() || option == "startpos")
+          break;
+        if (option == "TowerWhite" || option == "TowerBlack") {
+          if ((more = getSquaresFromString(ss, option, b)))
+            siege2TowerStartBB[option == "TowerWhite" ? WHITE : BLACK] = b;
+        } else if (option == "BreachedWhite" || option == "BreachedBlack") {
+          if ((more = getSquaresFromString(ss, option, b)))
+            siege2TowerPickupBB[option == "BreachedWhite" ? WHITE : BLACK] = b;
+        } else if (option == "DropoffSquaresWhite" || option == "DropoffSquaresBlack") {
+          // An empty drop-off set is no set: the option list ends there
+          if (getSquaresFromString(ss, option, b) && b) {
+            set_win_squares(option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
+            more = option == "DropoffSquaresWhite";
+          }
+        } else
+          std::cout << "Unknown fen option '" << option << "'" << std::endl;
+      }
+    }
+    for (Color c = WHITE; c <= BLACK; ++c) {
+      // Only tower squares can be breached
+      siege2TowerPickupBB[c] &= siege2TowerStartBB[c];
+      siege2TowerBB[c] = siege2TowerStartBB[c] & ~siege2TowerPickupBB[c];
+    }
+  }
+
+  // Step 6. The derived state
+  st->key = compute_key();
+  st->materialKey = compute_material_key();
+  st->psq = compute_psq_score();
+  st->psqSiege = compute_psq_siege_score();
+  st->npMaterial[WHITE] = compute_non_pawn_material(WHITE);
+  st->npMaterial[BLACK] = compute_non_pawn_material(BLACK);
+  setInitialCheckers();
+  ownerThread = th;
+
+  // Step 7. The consistency check
+  posErrMsg.clear();
+  if (!pos_validate()) {
+    std::cout << (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) << std::endl;
+    return false;
+  }
+  return true;
+}
+
+// Reads one option group from its "{" to its "}" into target; target is
+// written only when the whole group reads.
+bool Position::getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target) {
+  if (next_token(ss) != "{") {
+    std::cout << "Error: fen missing '{' after " << optionName << std::endl;
+    return false;
+  }
+  Bitboard b = 0;
+  for (std::string token = next_token(ss); token != "}"; token = next_token(ss)) {
+    const Square s = option_square(token);
+    if (s == NO_SQUARE) {
+      std::cout << "Error: illegal square '" << token << "' in fen option list for " << optionName << std::endl;
+      return false;
+    }
+    b |= s;
+  }
+  target = b;
+  return true;
+}
+
+// Each square of the set, lowest first, in upper case and followed by a
+// blank.
+std::string Position::getSquaresAsString(Bitboard b) {
+  std::string text;
+  while (b)
+    text += _SQ(pop_lsb(&b)) + " ";
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The position as FEN text; the siege tail is written while a siege mode is
+// on. Only the game's own letters (letters == 9) are written.
+std::string Position::fen(int letters) const {
+  (void)letters;
+  std::string text;
+
+  for (int r = RANK_8; r >= RANK_1; --r) {
+    int empty = 0;
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+      const Square s = make_square(File(f), Rank(r));
+      if (is_empty(s)) {
+        ++empty;
+        continue;
+      }
+      if (empty)
+        text += char('0' + empty);
+      empty = 0;
+      text += PieceToChar_vorn[board[s]];
+    }
+    if (empty)
+      text += char('0' + empty);
+    if (r > RANK_1)
+      text += '/';
+  }
+
+  text += sideToMove == WHITE ? " w " : " b ";
+  text += std::to_string(st->halfmoveClock) + " " + std::to_string((startPly - (sideToMove == BLACK)) / 2 + 1);
+
+  if (do_siege1) {
+    const bool standardTower = siege1TowerBB == SIEGE1_TOWER_DEFAULT_BB;
+    const bool captiveInTower = siege1CaptiveSquare == NO_SQUARE || (siege1TowerBB & siege1CaptiveSquare);
+    if (!(captiveInTower && standardTower)) {
+      text += captive_field(siege1CaptiveSquare, siege1TowerBB);
+      if (!standardTower)
+        text += option_group("Tower", siege1TowerBB | siege1TowerPickupBB) +
+                option_group("Breached", siege1TowerPickupBB) + option_group("WinSquaresWhite", siege1WinBB[WHITE]) +
+                option_group("WinSquaresBlack", siege1WinBB[BLACK]);
+    }
+  }
+
+  if (do_siege2) {
+    for (Color c = WHITE; c <= BLACK; ++c)
+      text += captive_field(siege2CaptiveSquare[c], siege2TowerBB[c]) + (siege2CaptiveAlive[c] ? " 1 " : " 0 ");
+    text += option_group("TowerWhite", siege2TowerBB[WHITE] | siege2TowerPickupBB[WHITE]) +
+            option_group("BreachedWhite", siege2TowerPickupBB[WHITE]) +
+            option_group("TowerBlack", siege2TowerBB[BLACK] | siege2TowerPickupBB[BLACK]) +
+            option_group("BreachedBlack", siege2TowerPickupBB[BLACK]) +
+            option_group("DropoffSquaresWhite", siege1WinBB[WHITE]) +
+            option_group("DropoffSquaresBlack", siege1WinBB[BLACK]);
+  }
+  return text;
+}

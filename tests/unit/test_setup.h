@@ -1,0 +1,107 @@
+// What the unit tests share: the engine tables every test needs, built once
+// per process (geometry, hash keys with the piece-square table, the piece
+// values of the current rules, the base-promotion types and the siege score
+// tables); a capture of standard output; and a guard that restores the rule
+// switches and siege settings a test changes.
+#ifndef VORN_TEST_SETUP_H
+#define VORN_TEST_SETUP_H
+
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "bitboard.h"
+#include "piecevalues.h"
+#include "position.h"
+
+inline void init_engine_tables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Bitboards::init();
+    Zobrist::init();
+    updateVariablePieceValues(false);
+    updateBasePromotablePieces();
+    Position pos;
+    pos.clear();
+    pos.initSiege(false);
+  });
+}
+
+// Collects what is printed on std::cout while it lives.
+class CoutCapture {
+ public:
+  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(old_); }
+  CoutCapture(const CoutCapture&) = delete;
+  CoutCapture& operator=(const CoutCapture&) = delete;
+
+  std::string str() const { return buffer_.str(); }
+
+ private:
+  std::ostringstream buffer_;
+  std::streambuf* old_;
+};
+
+// Saves every rule switch and siege setting and puts them back (with the
+// piece values and demotion patterns refreshed) when the test ends.
+class RuleGuard {
+ public:
+  RuleGuard()
+      : switches_{do_promotions,
+                  do_base_promotions,
+                  do_demotions,
+                  do_exchanges,
+                  sword_can_capture_sliders,
+                  magician_can_demote_vorn,
+                  do_siege1_exchanges,
+                  magician_extended_demotion_sqs,
+                  magician2_extended_demotion_sqs,
+                  lowest_vorn_piece_value,
+                  do_siege1,
+                  do_siege2,
+                  bondsmen_leaders},
+        tower1_(siege1TowerStartBB),
+        tower2_{siege2TowerStartBB[0], siege2TowerStartBB[1]},
+        win_{siege1WinBB[0], siege1WinBB[1]},
+        winCount_{siege1NWinBBSquares[0], siege1NWinBBSquares[1]},
+        winSquare_{siege1WinSquare[0], siege1WinSquare[1]} {}
+
+  ~RuleGuard() {
+    int* const targets[] = {&do_promotions,
+                            &do_base_promotions,
+                            &do_demotions,
+                            &do_exchanges,
+                            &sword_can_capture_sliders,
+                            &magician_can_demote_vorn,
+                            &do_siege1_exchanges,
+                            &magician_extended_demotion_sqs,
+                            &magician2_extended_demotion_sqs,
+                            &lowest_vorn_piece_value,
+                            &do_siege1,
+                            &do_siege2,
+                            &bondsmen_leaders};
+    for (int i = 0; i < 13; ++i)
+      *targets[i] = switches_[i];
+    siege1TowerStartBB = tower1_;
+    for (int c = 0; c < 2; ++c) {
+      siege2TowerStartBB[c] = tower2_[c];
+      siege1WinBB[c] = win_[c];
+      siege1NWinBBSquares[c] = winCount_[c];
+      siege1WinSquare[c] = winSquare_[c];
+    }
+    updateVariablePieceValues(false);
+  }
+  RuleGuard(const RuleGuard&) = delete;
+  RuleGuard& operator=(const RuleGuard&) = delete;
+
+ private:
+  int switches_[13];
+  Bitboard tower1_;
+  Bitboard tower2_[2];
+  Bitboard win_[2];
+  int winCount_[2];
+  Square winSquare_[2];
+};
+
+#endif  // VORN_TEST_SETUP_H
