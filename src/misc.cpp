@@ -57,8 +57,10 @@ class Logger {
       l.file.open("io_log.txt", std::ofstream::out | std::ofstream::app);
       if (!l.file.is_open())
         return;
-      std::cin.rdbuf(&l.in);
-      std::cout.rdbuf(&l.out);
+      // Wrap the buffers in place now, so that switching the log off gives
+      // back exactly these.
+      l.in.buf = std::cin.rdbuf(&l.in);
+      l.out.buf = std::cout.rdbuf(&l.out);
     } else if (!on && l.file.is_open()) {
       std::cout.rdbuf(l.out.buf);
       std::cin.rdbuf(l.in.buf);
@@ -67,7 +69,7 @@ class Logger {
   }
 
  private:
-  Logger() : in(std::cin.rdbuf(), &file), out(std::cout.rdbuf(), &file) {}
+  Logger() : in(nullptr, &file), out(nullptr, &file) {}
   ~Logger() { start(false); }
 
   std::ofstream file;

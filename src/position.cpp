@@ -236,14 +236,23 @@ bool Position::pos_validate(bool lastMoveDemotedBondsman) const {
     return false;
 
   // Each side's leader square must hold a leader. Right after a bondsman
-  // was demoted the side may briefly have none.
+  // was demoted the side may briefly have none; and a set-up position whose
+  // side not to move stands in check lets that side's only leader be
+  // captured, which ends the game with the side to move leaderless.
   for (Color c = WHITE; c <= BLACK; ++c) {
     const Square k = vorn_square(c);
-    if (!lastMoveDemotedBondsman && (k == NO_SQUARE || !isVornPieceType(type_of(board[k])))) {
+    const bool leaderJustCaptured = c == sideToMove && k == NO_SQUARE && st->capturedPieceType != NO_TYPE &&
+                                    isVornPieceType(st->capturedPieceType);
+    if (!lastMoveDemotedBondsman && !leaderJustCaptured && (k == NO_SQUARE || !isVornPieceType(type_of(board[k])))) {
       posErrMsg = c == WHITE ? "No white leader on the board" : "No black leader on the board";
       return false;
     }
   }
+
+  // A piece that moves onto an intact tower square leaves the board, so
+  // none ever stands on one.
+  if (pieces() & towers())
+    return false;
 
   if (debugVornCount)
     for (Color c = WHITE; c <= BLACK; ++c)

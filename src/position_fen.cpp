@@ -94,6 +94,9 @@ std::string extractFenBoard(const std::string& fenText) { return fenText.substr(
 // use.
 bool Position::set(const std::string& fenText, Thread* th) {
   clear();
+  // The move line holds the moves made since the last set-up.
+  ml_ix = 0;
+  ML[0] = MOVE_NONE;
 
   // Step 1. The board, rank 8 first; blanks are significant here
   int rank = 8;

@@ -1,9 +1,17 @@
 #include "uci.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <stack>
 
+#include "benchmark.h"
 #include "misc.h"
+#include "movegen.h"
+#include "notation.h"
 #include "position.h"
 #include "types.h"
 
@@ -11,14 +19,54 @@
 // Front-end state
 
 double defaultMoveTime = 3.0;
+double blackMoveTime = 0;
+int skillLevel = 0;
+int skillLevelBlack = 0;
+int computerOnComputer = 0;
 bool computerStillMoving = false;
 int gameType = 1;
 const char* StartFEN = startBoards[1].openings[0].fen;
+int msgLevel = 0;
+int MessageLevel = 0;
+std::string searchFen;
+std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
+int rix = 0, rix_last = 0, NTempMoves = 0;
 
 namespace {
 
+// The output switches of each message level (see MessageLevel).
+constexpr int OutputLevelFlags[3] = {5, 13, 63};
+constexpr int ECHO_GAME_TEXT = 0x10;
+
+// The computer's expected reply; no computer move exists before "g".
+Move MVHint = MOVE_NONE;
+
+// The states of the moves of the last set-up. A deque-backed stack keeps
+// every state at its address while more are pushed, as the position's
+// state chain requires.
+using StateStackPtr = std::unique_ptr<std::stack<StateInfo>>;
+StateStackPtr SetupStates;
+
 // The position every command works on.
 Position loopPosition;
+
+// Perft beyond this depth would not finish in any useful time, and every
+// ply keeps a full move list on the stack.
+constexpr int MAX_PERFT_DEPTH = 64;
+
+// A whole word as a decimal number; false for anything else (signs other
+// than a leading '-', trailing characters, overflow).
+bool parse_int(const std::string& word, int& out) {
+  const char* first = word.data();
+  const char* last = first + word.size();
+  auto [end, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && end == last && !word.empty();
+}
+
+const char* on_off(int v) { return v ? "ON" : "OFF"; }
+
+// Prints the board as the console shows it after every set-up.
+void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl; }
 
 // The help text of "?", in the fixed pieces the console has always shown.
 // The fifteenth piece has no line break: the sixteenth continues its line.
@@ -57,6 +105,67 @@ void print_help() {
             << std::flush;
 }
 
+// ---------------------------------------------------------------------------
+// Rules directives: each on/off word pair names one switch.
+
+struct RuleDirective {
+  const char* on;
+  const char* off;
+  int* rule;
+};
+
+const RuleDirective RuleDirectives[] = {
+    {"bondsmenleaders", "nobondsmenleaders", &bondsmen_leaders},
+    {"basepromotions", "nobasepromotions", &do_base_promotions},
+    {"capturepromotions", "nopromotions", &do_promotions},
+    {"exchanges", "noexchanges", &do_exchanges},
+    {"swordscapturemounts", "noswordscapturemounts", &sword_can_capture_sliders},
+    {"magiciandemotesvorn", "nomagiciandemotesvorn", &magician_can_demote_vorn},
+    {"siegeexchanges", "nosiegeexchanges", &do_siege1_exchanges},
+};
+
+// The two reach settings take a number of extra squares, 0 to 2.
+struct ReachDirective {
+  const char* word;
+  int* reach;
+  const char* rangeMessage;
+};
+
+const ReachDirective ReachDirectives[] = {
+    {"magicianextendeddemotionsqs", &magician_extended_demotion_sqs,
+     "? magician extended demotion squares must be in range [0-2]\n"},
+    {"powermagicianextendeddemotionsqs", &magician2_extended_demotion_sqs,
+     "? power magician extended demotion squares must be in range [0-2]\n"},
+};
+
+// Applies one directive word (reading the reach number after a reach word);
+// false when the word is no directive.
+bool apply_directive(const std::string& word, std::istringstream& is) {
+  for (const RuleDirective& d : RuleDirectives)
+    if (word == d.on || word == d.off) {
+      *d.rule = word == d.on;
+      return true;
+    }
+  for (const ReachDirective& d : ReachDirectives)
+    if (word == d.word) {
+      // A missing number means no extra reach; a word that is no number
+      // is out of range like any other bad number.
+      std::string number;
+      int n = 0;
+      if ((is >> number) && !parse_int(number, n))
+        n = -1;
+      if (n < 0 || n > 2)
+        std::cout << d.rangeMessage;
+      else
+        *d.reach = n;
+      return true;
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
 // What a command sees: the whole line and a stream positioned after the
 // command word.
 struct CommandContext {
@@ -64,20 +173,130 @@ struct CommandContext {
   std::istringstream& is;
 };
 
+void cmd_unknown(CommandContext& ctx) { sync_cout << "Unknown command: " << ctx.line << sync_endl; }
+
 // "quit", "stop" and "ponderhit" act on a running search. Searches run in
 // the background once the thread pool exists; until then there is none to
 // signal, and "quit" ends the loop by its word alone.
 void cmd_signal_search(CommandContext&) {}
 
+void cmd_display(CommandContext&) { displayCurrentBoardWithMoves(loopPosition); }
+
+// "perft N": the tree count of the loop's position to N plies, reported on
+// standard error by the benchmark. Depth 0 counts the position itself, as
+// tree counts usually do; a depth that is no such number is answered with a
+// message instead of a count that could never end.
+void cmd_perft(CommandContext& ctx) {
+  std::string word;
+  ctx.is >> word;
+  int depth;
+  if (!parse_int(word, depth) || depth < 0 || depth > MAX_PERFT_DEPTH) {
+    std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
+    return;
+  }
+  // The options "Hash" and "Threads" do not exist yet: their defaults.
+  std::istringstream args("32 1 " + _itoa(depth) + " current perft");
+  benchmark(loopPosition, args);
+}
+
+// "new [name]": a new game of the named type, the magician game when the
+// name is missing or unknown.
+void cmd_new(CommandContext& ctx) {
+  gameType = 1;
+  StartFEN = startBoards[1].openings[0].fen;
+  std::string name;
+  ctx.is >> name;
+  for (const StartBoard& b : startBoards) {
+    do_siege1 = do_siege2 = 0;
+    if (name == b.name) {
+      gameType = b.type;
+      do_siege2 = b.type == 4;
+      do_siege1 = b.type == 3;
+      StartFEN = b.openings[0].fen;
+      break;
+    }
+  }
+  searchFen = fixupFenWithStartPosMoves("fen " + std::string(StartFEN));
+  setupBoardPosition(loopPosition, searchFen, true);
+  print_board(loopPosition);
+  rix = 0;
+  MVHint = MOVE_NONE;
+  showGameOptions();
+}
+
+// "rules [directives]": switches rules on and off, then lists them.
+void cmd_rules(CommandContext& ctx) {
+  std::string word;
+  bool any = false;
+  while (ctx.is >> word) {
+    any = true;
+    if (!apply_directive(word, ctx.is))
+      std::cout << "Unknown directive '" << word << "'\n";
+  }
+  if (any) {
+    loopPosition.updateVariablePieceValues();
+    if (msgLevel >= 1)
+      displayCurrentBoardWithMoves(loopPosition);
+  }
+  showRules();
+}
+
+void cmd_game(CommandContext&) { showGameOptions(); }
+
+// "sp FEN [startpos moves ...]": sets up a position (and plays the moves
+// given with it); a text that cannot be set up falls back to the start
+// board of the current game type.
+void cmd_setup_position(CommandContext& ctx) {
+  std::string words, word;
+  while (ctx.is >> word)
+    words += " " + word;
+  if (words.empty()) {
+    std::cout << "?No fen string entered" << std::endl;
+    return;
+  }
+  searchFen = fixupFenWithStartPosMoves("fen" + words);
+  if (!setupBoardPosition(loopPosition, searchFen, true)) {
+    searchFen = fixupFenWithStartPosMoves("fen " + std::string(StartFEN));
+    setupBoardPosition(loopPosition, searchFen, true);
+  }
+  print_board(loopPosition);
+  rix = 0;
+  MVHint = MOVE_NONE;
+}
+
+// The moves the generator yields of one kind, on the loop's position. Each
+// kind but LEGAL is defined for one check state only; in the other state
+// the position has no moves of that kind and the listing is empty.
+template <GenType T>
+void cmd_list_moves(CommandContext&) {
+  static constexpr const char* Titles[] = {"captures", "quiet",        "quiet check",
+                                           "evasions", "non evasions", "legal"};
+  const bool inCheck = loopPosition.checkers() != 0;
+  if (T == LEGAL || (T == EVASIONS) == inCheck)
+    displayMoveGenType<T>(Titles[T], loopPosition);
+  else
+    std::cout << "\n"
+              << Titles[T] << " moves: " << (loopPosition.side_to_move() == BLACK ? ".." : "")
+              << std::endl;
+}
+
 void cmd_help(CommandContext&) { print_help(); }
 
-void cmd_empty(CommandContext&) { std::cout << "Type ? for help" << std::endl; }
+void cmd_position(CommandContext& ctx) { set_position(loopPosition, ctx.is); }
 
-void cmd_unknown(CommandContext& ctx) { sync_cout << "Unknown command: " << ctx.line << sync_endl; }
+// "bench [hash threads limit source type]": the tree counts run now; the
+// searching benchmark needs the search, which does not exist yet.
+void cmd_bench(CommandContext& ctx) {
+  if (!benchmark(loopPosition, ctx.is))
+    cmd_unknown(ctx);
+}
+
+void cmd_empty(CommandContext&) { std::cout << "Type ? for help" << std::endl; }
 
 struct Command {
   const char* word;
   const char* alias;  // nullptr when the command has one name only
+  int minArgs;        // with fewer words after it the line is unknown
   void (*handler)(CommandContext&);
   bool runsWhileMoving;  // above the line: answered even during a search
 };
@@ -86,18 +305,43 @@ struct Command {
 // runs. Rows marked as running while moving sit above the line; every
 // other command is refused while the computer is moving.
 constexpr Command Commands[] = {
-    {"quit", nullptr, cmd_signal_search, true},
-    {"stop", nullptr, cmd_signal_search, true},
-    {"ponderhit", nullptr, cmd_signal_search, true},
-    {"?", nullptr, cmd_help, false},
-    {"", nullptr, cmd_empty, false},
+    {"quit", nullptr, 0, cmd_signal_search, true},
+    {"stop", nullptr, 0, cmd_signal_search, true},
+    {"ponderhit", nullptr, 0, cmd_signal_search, true},
+    {"d", nullptr, 0, cmd_display, true},
+    // ---- refused while the computer is moving ----
+    {"perft", nullptr, 1, cmd_perft, false},
+    {"new", nullptr, 0, cmd_new, false},
+    {"rules", nullptr, 0, cmd_rules, false},
+    {"game", nullptr, 0, cmd_game, false},
+    {"sp", nullptr, 0, cmd_setup_position, false},
+    {"qc", nullptr, 0, cmd_list_moves<QUIET_CHECKS>, false},
+    {"qu", nullptr, 0, cmd_list_moves<QUIETS>, false},
+    {"ev", nullptr, 0, cmd_list_moves<EVASIONS>, false},
+    {"nev", nullptr, 0, cmd_list_moves<NON_EVASIONS>, false},
+    {"cap", nullptr, 0, cmd_list_moves<CAPTURES>, false},
+    {"leg", nullptr, 0, cmd_list_moves<LEGAL>, false},
+    {"?", nullptr, 0, cmd_help, false},
+    {"position", nullptr, 0, cmd_position, false},
+    {"bench", nullptr, 0, cmd_bench, false},
+    {"", nullptr, 0, cmd_empty, false},
 };
 
-const Command* find_command(const std::string& token) {
+// The first row naming the word whose argument count is met.
+const Command* find_command(const std::string& token, int args) {
   for (const Command& c : Commands)
-    if (token == c.word || (c.alias && token == c.alias))
+    if ((token == c.word || (c.alias && token == c.alias)) && args >= c.minArgs)
       return &c;
   return nullptr;
+}
+
+// The number of blank-separated words of a line.
+int count_words(const std::string& line) {
+  std::istringstream is(line);
+  int n = 0;
+  for (std::string w; is >> w;)
+    ++n;
+  return n;
 }
 
 // Runs one line. Each line is judged by itself: its first word chooses the
@@ -108,7 +352,7 @@ void execute(const std::string& cmd) {
   is >> std::skipws >> token;
 
   CommandContext ctx{cmd, is};
-  const Command* c = find_command(token);
+  const Command* c = find_command(token, std::max(count_words(cmd) - 1, 0));
 
   if (computerStillMoving && !(c && c->runsWhileMoving)) {
     std::cout << white_or_black(loopPosition.side_to_move())
@@ -123,6 +367,138 @@ void execute(const std::string& cmd) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Game text and set-up
+
+bool initializeFEN(std::string& text, const std::string& fen) {
+  if (fen.empty()) {
+    text.clear();
+    return false;
+  }
+  text = fixupFenWithStartPosMoves("fen " + fen);
+  return true;
+}
+
+std::string fixupFenWithStartPosMoves(std::string text) {
+  if (text.find("startpos moves") == std::string::npos)
+    text += " startpos moves ";
+  return text;
+}
+
+// Sets the FEN (of the start board, or the words up to "moves") on a
+// scratch position first, so that a rejected text leaves pos as it was,
+// then makes the moves that follow while they are legal.
+bool set_position(Position& pos, std::istringstream& is) {
+  std::string token, fen;
+  is >> token;
+  if (token == "startpos") {
+    fen = StartFEN;
+    is >> token;  // "moves"
+  } else if (token == "fen") {
+    while (is >> token && token != "moves")
+      fen += token + " ";
+  } else
+    return false;
+
+  Position scratch;
+  if (!scratch.set(fen, nullptr))
+    return false;
+  pos = scratch;
+  SetupStates = StateStackPtr(new std::stack<StateInfo>());
+
+  std::string offending;
+  int made = 0, stored = 0;
+  while (is >> token) {
+    const Move m = quick_move_from_uci(pos, token);
+    if (m == MOVE_NONE) {
+      offending = token;
+      break;
+    }
+    if (stored < MAX_SETUP_MOVE_WORDS)
+      tempMoveList[stored++] = " " + token;
+    CheckInfo ci(pos);
+    if (!pos.is_valid_move(m) || !pos.is_tt_move_legal(m) || !pos.pl_move_is_legal(m, ci.pinned)) {
+      std::cout << "?Illegal move..." << token << ", fen file is broken, fix it.." << std::endl;
+      return false;
+    }
+    SetupStates->push(StateInfo());
+    pos.do_move(m, SetupStates->top(), ci, pos.move_attacks_leader(m, ci));
+    ++made;
+  }
+  rix_last = NTempMoves = made;
+  pos.recompute_non_pawn_material(WHITE);
+  pos.recompute_non_pawn_material(BLACK);
+
+  if (!offending.empty()) {
+    std::cout << "?Illegal move " << offending << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool setupBoardPosition(Position& pos, const std::string& text, bool echo) {
+  std::istringstream is(text);
+  const bool ok = set_position(pos, is);
+  if (ok && echo && (MessageLevel & ECHO_GAME_TEXT))
+    std::cout << text << std::endl;
+  return ok;
+}
+
+void displayCurrentBoardWithMoves(Position& pos) {
+  setupBoardPosition(pos, searchFen, false);
+  sync_cout << pos.pretty(MOVE_NONE, true, false) << sync_endl;
+}
+
+void waitForInput() {
+  std::string line;
+  std::getline(std::cin, line);
+}
+
+// ---------------------------------------------------------------------------
+// Game settings
+
+void showRules() {
+  std::cout << "\nCurrent game rules:"
+            << "\n===================\n"
+            << "bondsmen leaders are: " << on_off(bondsmen_leaders)
+            << "\t..[bondsmenleaders/nobondsmenleaders]\n"
+            << "Enemy base promotions are: " << on_off(do_base_promotions)
+            << "\t..[basepromotions/nobasepromotions]\n"
+            << "Capture promotions are: " << on_off(do_promotions)
+            << "\t..[capturepromotions/nocapturepromotions]\n"
+            << "Exchanges moves are: " << on_off(do_exchanges) << "\t\t..[exchanges/noexchanges]\n"
+            << "Swords capture mounts is: " << on_off(sword_can_capture_sliders)
+            << "\t..[swordscapturemounts/noswordscapturemounts]\n"
+            << "Magician demotes Vorn is: " << on_off(magician_can_demote_vorn)
+            << "\t..[magiciandemotesvorn/nomagiciandemotesvorn]\n"
+            << "# Magician extended demotions squares is: " << magician_extended_demotion_sqs
+            << " ..[magicianextendeddemotionsqs  0-2]\n"
+            << "# Power magician extended demotions squares is: " << magician2_extended_demotion_sqs
+            << " ..[powermagicianextendeddemotionsqs  0-2]\n"
+            << "siege exchanges are: " << on_off(do_siege1_exchanges)
+            << "\t..[siegeexchanges/nosiegeexchanges]\n"
+            << std::flush;
+}
+
+void showGameOptions() {
+  std::cout << "\nGame settings:"
+            << "\n==============\n"
+            << "\nGame is currently set to '" << startBoards[gameType].name << "'...\n"
+            << "Computer on Computer is set to: " << on_off(computerOnComputer) << "\n";
+  if (skillLevel)
+    std::cout << "Skill level (White): " << skillLevel << "\n";
+  if (defaultMoveTime)
+    std::cout << "Move time   (White): " << defaultMoveTime << "s\n";
+  if (skillLevelBlack)
+    std::cout << "Skill level (Black): " << skillLevelBlack << "\n";
+  if (blackMoveTime)
+    std::cout << "Move time   (Black): " << blackMoveTime << "s\n";
+  showRules();
+}
+
+// ---------------------------------------------------------------------------
+// The command loop
+
 void UCI::loop(const std::string& args) {
   // A siege mode left on by the rules decides the game type.
   if (do_siege1 || do_siege2) {
@@ -130,15 +506,29 @@ void UCI::loop(const std::string& args) {
     StartFEN = startBoards[gameType].openings[0].fen;
   }
   if (!loopPosition.set(StartFEN, nullptr)) {
-    std::string line;
-    std::getline(std::cin, line);
+    waitForInput();
     return;
   }
   loopPosition.initSiege(false);
   loopPosition.updateVariablePieceValues();
   updateBasePromotablePieces();
+
+  rix = rix_last = 0;
+  MVHint = MOVE_NONE;
+  defaultMoveTime = 3.0;
+  blackMoveTime = 0;
+  skillLevel = skillLevelBlack = 0;
+  computerOnComputer = 0;
+  MessageLevel = OutputLevelFlags[msgLevel];
   lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
 
+  if (!initializeFEN(searchFen, StartFEN) || !setupBoardPosition(loopPosition, searchFen, false)) {
+    loopPosition.displayBoardOnly();
+    std::cout << "Bad fen and/or moves" << std::endl;
+    waitForInput();
+    std::exit(0);
+  }
+  print_board(loopPosition);
   std::cout << "Type ? for help" << std::endl;
 
   std::string cmd = args, token;

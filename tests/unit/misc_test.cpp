@@ -122,6 +122,19 @@ TEST(MiscLogger, CopiesInputAndOutputWithPrefixes) {
   std::stringstream logged;
   logged << log.rdbuf();
   EXPECT_EQ(">> isready\n<< readyok\n", logged.str());
+
+  // A second switch-on wraps the buffers in place at that time, and
+  // switching off gives exactly those back.
+  std::filesystem::current_path(dir);
+  std::ostringstream second;
+  savedOut = std::cout.rdbuf(second.rdbuf());
+  start_logger(true);
+  std::cout << "again" << std::endl;
+  start_logger(false);
+  EXPECT_EQ(second.rdbuf(), std::cout.rdbuf());
+  std::cout.rdbuf(savedOut);
+  std::filesystem::current_path(oldDir);
+  EXPECT_EQ("again\n", second.str());
   std::filesystem::remove_all(dir);
 }
 

@@ -156,6 +156,21 @@ TEST_F(PositionFen, FailedConsistencyCheckPrintsItsMessage) {
   EXPECT_EQ(out, "BLACK leader capture error\n");
 }
 
+// A piece on an intact tower square cannot arise in play (a piece that
+// enters one leaves the board), so such a set-up is refused.
+TEST_F(PositionFen, PieceOnIntactTowerSquareIsRefused) {
+  Position pos;
+  bool ok = true;
+  set_siege_mode(1);
+  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/3NA3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "?bad fen board setup\n");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/4A3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "");
+  EXPECT_TRUE(ok);
+  set_siege_mode(2);
+  EXPECT_EQ(set_capturing(pos, "f7/8/7N/8/8/8/8/7F w 0 1", ok), "?bad fen board setup\n");
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(PositionFen, Siege1Tails) {
   set_siege_mode(1);
   const std::string board = "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1";

@@ -1,0 +1,24 @@
+// Measuring tools of the command loop: the benchmark and the move-generation
+// tree count (perft). Both report on standard error.
+#ifndef VORN_BENCHMARK_H
+#define VORN_BENCHMARK_H
+
+#include <cstdint>
+#include <istream>
+
+#include "types.h"
+
+class Position;
+
+namespace Search {
+// The number of leaves of the legal-move tree of pos to the given depth in
+// half-plies (one ply is 2); the last ply is counted, not made.
+int64_t verify_move_generation(Position& pos, Depth depth);
+}  // namespace Search
+
+// Reads up to five words (hash size, thread count, limit, position source,
+// limit type) and runs the count or the benchmark on the chosen positions.
+// Returns false, printing nothing, for a limit type that needs the search.
+bool benchmark(const Position& current, std::istream& is);
+
+#endif  // VORN_BENCHMARK_H

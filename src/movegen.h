@@ -1,0 +1,71 @@
+// Move generation: the moves of the side to move by category, written into a
+// caller-supplied array, and the list of all legal moves.
+#ifndef VORN_MOVEGEN_H
+#define VORN_MOVEGEN_H
+
+#include "position.h"
+#include "types.h"
+
+enum GenType { CAPTURES, QUIETS, QUIET_CHECKS, EVASIONS, NON_EVASIONS, LEGAL };
+
+// The longest move list any position can have. A side has at most 63
+// pieces; each reaches at most 32 squares that do not hold a friendly piece
+// (fewer when the board is crowded: a side with n pieces has 64 - n such
+// squares), adds at most 4 declined base promotions and at most 8 moves onto
+// friendly neighbours (exchanges, hand-overs). The product n * (min(32,
+// 64 - n) + 12) peaks below 1450.
+constexpr int MAX_MOVES = 1536;
+
+// Writes the moves of category T and returns the end of the written moves.
+// Scores are not set.
+template <GenType T>
+MoveStack* generate(const Position& pos, MoveStack* list);
+
+// The quiet-checks generator of siege mode 2.
+template <GenType T>
+MoveStack* generate2(const Position& pos, MoveStack* list);
+
+// One move per target square, lowest first, with the siege kind of siege
+// mode 1 (or none), respectively of siege mode 2.
+MoveStack* expand_moves(const Position& pos, MoveStack* list, Bitboard targets, Square from);
+MoveStack* expand_moves2(const Position& pos, MoveStack* list, Bitboard targets, Square from);
+
+// Whether from-to is an exchange the generator makes: the exchange rule,
+// with a vorn sword exchanging with an archer only.
+inline bool formsExchange(const Position& pos, Square from, Square to) {
+  return pos.is_exchange_move(from, to) &&
+         (type_of(pos.piece_on(from)) != VORN_SWORD || type_of(pos.piece_on(to)) == ARCHER);
+}
+
+// A plain or promotion move with the siege kind of its squares.
+template <MoveType MT>
+Move _make(const Position& pos, Square from, Square to);
+
+// The move a square pair means: promotion, demotion, exchange, else plain.
+Move _make_move(const Position& pos, Square from, Square to);
+
+// Prints the moves of category T: a newline, the title, " moves: ", ".."
+// for Black, then each move and its siege kind, and a line end.
+template <GenType T>
+void displayMoveGenType(const char* title, const Position& pos);
+
+// A list of the moves of category T (in practice LEGAL) of a position.
+template <GenType T>
+struct MoveList {
+  explicit MoveList(const Position& pos) : last(generate<T>(pos, mlist)) {}
+  const MoveStack* begin() const { return mlist; }
+  const MoveStack* end() const { return last; }
+  size_t size() const { return size_t(last - mlist); }
+  bool contains(Move m) const {
+    for (const MoveStack* it = mlist; it != last; ++it)
+      if (it->move == m)
+        return true;
+    return false;
+  }
+
+ private:
+  MoveStack mlist[MAX_MOVES];
+  MoveStack* last;
+};
+
+#endif  // VORN_MOVEGEN_H

@@ -1,0 +1,285 @@
+// Move text, short form, score text and the readable principal variation.
+#include "notation.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "misc.h"
+#include "movegen.h"
+#include "piecevalues.h"
+#include "position.h"
+
+namespace {
+
+// Letters of the piece types, by type; index 12 marks a tower square of
+// siege mode 1 that a demotion breaches (it leaves no piece behind).
+constexpr const char* TypeLetterLower = " sgnamwhfkji%";
+constexpr const char* TypeLetterUpper = " SGNAMWHFKJI%";
+constexpr int TOWER_BREACH_TYPE = 12;
+
+// The designator of the moving piece in the short form: an optional prefix,
+// the main letter and, for the magician1, magician2 and the two lower
+// ranks of the leader, a suffix ("M-", "M+", "K-", "-K-").
+constexpr const char* DesignatorPrefix = "           -";
+constexpr const char* DesignatorLetter = " SMNAMWMFKKK";
+constexpr const char* DesignatorSuffix = "  -    +  --";
+constexpr unsigned DesignatorSuffixTypes = 0x1C84;
+
+char lowered(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string square_text(Square s) { return {char('a' + file_of(s)), char('1' + rank_of(s))}; }
+
+std::string designator(PieceType pt) {
+  std::string text;
+  if (DesignatorPrefix[pt] != ' ')
+    text += DesignatorPrefix[pt];
+  text += DesignatorLetter[pt];
+  if (DesignatorSuffixTypes & (1u << pt))
+    text += DesignatorSuffix[pt];
+  return text;
+}
+
+// A captive hand-over: the captive passes to a friendly piece and nothing
+// moves. It is neither a capture nor an exchange.
+bool is_captive_handover(const Position& pos, Move m) {
+  const Piece target = pos.piece_on(to_square(m));
+  return type_of(m) != EXCHANGE && siege_type_of(m) == CAPTIVE_TRANSFER && (do_siege1 || do_siege2) &&
+         do_siege1_exchanges && target != NO_PIECE && color_of(target) == pos.side_to_move();
+}
+
+// The origin's file, rank or square when another piece of the same kind
+// could legally make the same move.
+std::string disambiguation(const Position& pos, Move m) {
+  const Square from = from_square(m), to = to_square(m);
+  const Piece pc = pos.piece_moved(m);
+  Bitboard others = (pos._attacks_from(pc, to, pos.pieces(), true) & pos.pieces(type_of(pc), color_of(pc))) &
+                    ~SquareBB[from];
+  if (!others)
+    return std::string();
+
+  const Bitboard pinned = pos.pinned_pieces();
+  bool ambiguous = false, sameFile = false, sameRank = false;
+  while (others) {
+    const Square s = pop_lsb(&others);
+    const Move other = _make_move(pos, s, to);
+    if (!pos.is_tt_move_legal(other) || !pos.pl_move_is_legal(other, pinned))
+      continue;
+    ambiguous = true;
+    sameFile |= file_of(s) == file_of(from);
+    sameRank |= rank_of(s) == rank_of(from);
+  }
+  if (!ambiguous)
+    return std::string();
+  if (!sameFile)
+    return std::string(1, char('a' + file_of(from)));
+  if (sameRank)
+    return square_text(from);
+  return std::string(1, char('1' + rank_of(from)));
+}
+
+// "mm:ss", with "h:" in front from one hour on.
+std::string time_text(int64_t msecs) {
+  constexpr int64_t MSecMinute = 60 * 1000, MSecHour = 60 * MSecMinute;
+  std::ostringstream s;
+  if (std::llabs(msecs) >= MSecHour)
+    s << msecs / MSecHour << ':';
+  s << std::setfill('0') << std::setw(2) << (msecs % MSecHour) / MSecMinute << ':' << std::setw(2)
+    << (msecs % MSecMinute) / 1000;
+  return s.str();
+}
+
+// The readable score: "#n" for a mate in n, "-#n" for being mated in n,
+// else the score in swords with sign and two decimals.
+std::string readable_score(Value v) {
+  std::ostringstream s;
+  if (v >= VALUE_MATE_LIMIT)
+    s << '#' << (VALUE_INFINITE - v) / 2;
+  else if (v < -VALUE_MATE_LIMIT + 1)
+    s << "-#" << (v + VALUE_MATE) / 2;
+  else
+    s << std::fixed << std::setprecision(2) << std::showpos << double(v) / SwordValueMg;
+  return s.str();
+}
+
+}  // namespace
+
+std::string move_to_uci(Move m, bool, int form, const Position* pos, bool showCapture) {
+  if (m == MOVE_NULL)
+    return "0000";
+  if (m == MOVE_NONE)
+    return "(none)";
+
+  const Square from = from_square(m), to = to_square(m);
+  std::string text = square_text(from);
+  if (pos && showCapture && !pos->is_empty(to))
+    text += 'x';
+  text += square_text(to);
+
+  if (pos && form == VORN_NOTATION) {
+    if (type_of(m) == PROMOTION)
+      text += TypeLetterLower[pos->promotionType(pos->piece_on(from), to, pos->piece_on(to))];
+    else if (type_of(m) == DEMOTION)
+      text += TypeLetterLower[pos->demotionType(pos->piece_on(to))];
+  }
+  return text;
+}
+
+Move move_from_uci(const Position& pos, std::string& text, int form) {
+  if (text.size() == 5)
+    text[4] = lowered(text[4]);
+  for (const MoveStack& ms : MoveList<LEGAL>(pos))
+    if (text == move_to_uci(ms.move, false, form))
+      return ms.move;
+  return MOVE_NONE;
+}
+
+Move quick_move_from_uci(const Position& pos, std::string& text) {
+  if (text.size() == 5)
+    text[4] = lowered(text[4]);
+  if (text.size() < 4) {
+    sync_cout << "?Illegal move " << text << sync_endl;
+    return MOVE_NONE;
+  }
+  const Square from = square_from_string(text.substr(0, 2));
+  const Square to = square_from_string(text.substr(2, 2));
+  if (from == NO_SQUARE || to == NO_SQUARE || pos.is_empty(from))
+    return MOVE_NONE;
+  return _make_move(pos, from, to);
+}
+
+PieceType translateSiegeDemotionType(const Position& pos, Move m) {
+  const Square to = to_square(m);
+  const PieceType t = pos.demotionType(pos.piece_on(to));
+  if (t != NO_TYPE || !do_siege1)
+    return t;
+  return (pos.siege1_tower_bb() & to) ? PieceType(TOWER_BREACH_TYPE) : NO_TYPE;
+}
+
+std::string move_to_san(Position& pos, Move m, int form, bool mustBeLegal) {
+  if (m == MOVE_NULL)
+    return "(null)";
+  if (m == MOVE_NONE)
+    return "(none)";
+  if (mustBeLegal)
+    VORN_ASSERT(MoveList<LEGAL>(pos).contains(m));
+
+  const Square from = from_square(m), to = to_square(m);
+  const Piece pc = pos.piece_moved(m);
+  const Piece target = pos.piece_on(to);
+  const bool vornForm = form == VORN_NOTATION;
+
+  std::string san = vornForm ? designator(type_of(pc)) : " ";
+  if (pos.is_tt_move_legal(m))
+    san += disambiguation(pos, m);
+
+  const bool handover = is_captive_handover(pos, m);
+  if (target != NO_PIECE && !pos.is_exchange_move(from, to) && !handover)
+    san += 'x';
+  san += square_text(to);
+
+  if (vornForm) {
+    PieceType unused;
+    switch (type_of(m)) {
+      case PROMOTION:
+        san += std::string("=") + TypeLetterUpper[pos.promotionType(pc, to, target)];
+        break;
+      case EXCHANGE:
+        san += std::string("$") + TypeLetterUpper[pos.exchangeType(pc, target, unused)];
+        break;
+      case DEMOTION:
+        san += std::string("<") + TypeLetterUpper[translateSiegeDemotionType(pos, m)];
+        break;
+      case NORMAL:
+        if (handover)
+          san += '^';
+        break;
+    }
+  }
+
+  // The trial moves below are no search nodes.
+  const int64_t nodes = pos.nodes_searched();
+  StateInfo st;
+  bool won = false;
+  if (do_siege1) {
+    Color winner;
+    pos.do_move(m, st);
+    won = pos.isSiegeWin(winner);
+    pos.undo_move(m);
+    if (won)
+      san += '#';
+  }
+
+  // move_attacks_leader may answer yes for a move that gives no check; the
+  // checkers after the move decide.
+  CheckInfo ci(pos);
+  if (!won && pos.move_attacks_leader(m, ci)) {
+    pos.do_move(m, st, ci, true);
+    if (pos.checkers())
+      san += MoveList<LEGAL>(pos).size() ? '+' : '#';
+    pos.undo_move(m);
+  }
+  pos.set_nodes_searched(nodes);
+  return san;
+}
+
+std::string score_to_uci(Value v, Value alpha, Value beta, Value* shown) {
+  std::ostringstream s;
+  int n;
+  if (std::abs(int(v)) >= VALUE_MATE_LIMIT) {
+    n = v > 0 ? (VALUE_INFINITE - v) / 2 : (-VALUE_MATE - v) / 2;
+    s << "mate " << n;
+  } else {
+    n = v * 100 / SwordValueMg;
+    s << "cs " << n;
+  }
+  if (shown)
+    *shown = Value(n);
+
+  if (v >= beta)
+    s << " lowerbound";
+  else if (v <= alpha)
+    s << " upperbound";
+  return s.str();
+}
+
+std::string format_readable_pv(Position& pos, int depth, Value v, int64_t msecs, Move pv[]) {
+  constexpr size_t MaxLineLength = 80;
+  const int64_t nodes = pos.nodes_searched();
+  std::ostringstream s;
+
+  s << std::setw(2) << depth << std::setw(8) << readable_score(v) << std::setw(8) << time_text(msecs);
+  if (nodes < 1000000)
+    s << std::setw(8) << nodes << "  ";
+  else if (nodes < 1000000000)
+    s << std::setw(7) << nodes / 1000 << "K  ";
+  else
+    s << std::setw(7) << nodes / 1000000 << "M  ";
+
+  const std::string padding(s.str().length(), ' ');
+  size_t length = padding.length();
+
+  size_t count = 0;
+  while (pv[count] != MOVE_NONE)
+    ++count;
+  // One state record per move, allocated before the first move is made so
+  // that the chain of records never moves.
+  std::vector<StateInfo> states(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string san = move_to_san(pos, pv[i], VORN_NOTATION, true);
+    if (length + san.length() > MaxLineLength) {
+      s << '\n' << padding;
+      length = padding.length();
+    }
+    s << san << ' ';
+    length += san.length() + 1;
+    pos.do_move(pv[i], states[i]);
+  }
+  while (count)
+    pos.undo_move(pv[--count]);
+  pos.set_nodes_searched(nodes);
+  return s.str();
+}

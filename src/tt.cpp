@@ -1,0 +1,96 @@
+#include "tt.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+TranspositionTable TT_black, TT_white;
+TranspositionTable* TT = &TT_black;
+
+namespace {
+
+// The cluster count is 32 bits wide, and the cluster index (low key bits)
+// must stay clear of the verification bits (the upper 32): at most 2^31
+// clusters. Sizes from twice the megabytes of that table on would round to
+// 2^32 clusters.
+constexpr size_t MaxClusterCount = size_t(1) << 31;
+constexpr size_t MbTooLarge = 2 * (MaxClusterCount * sizeof(TTCluster) >> 20);
+
+[[noreturn]] void allocation_failed(size_t mbSize) {
+  std::cerr << "Failed to allocate " << mbSize << "MB for transposition table." << std::endl;
+  std::exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+TranspositionTable::~TranspositionTable() { std::free(mem); }
+
+// Zero-filled storage comes from calloc: fresh pages arrive zeroed from the
+// system, so a large table costs resident memory only as the search fills
+// it. A table too large for the cluster count is a failed allocation too.
+void TranspositionTable::set_size(size_t mbSize) {
+  if (mbSize >= MbTooLarge)
+    allocation_failed(mbSize);
+
+  const size_t newCount = mbSize ? std::bit_floor(mbSize << 20 >> 6) : 1;
+  if (newCount == clusterCount)
+    return;
+
+  std::free(mem);
+  table = nullptr;
+  clusterCount = 0;
+
+  // One extra cluster's room to align the array on a cache line
+  mem = std::calloc(newCount + 1, sizeof(TTCluster));
+  if (!mem)
+    allocation_failed(mbSize);
+  const uintptr_t mask = sizeof(TTCluster) - 1;
+  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mem) + mask) & ~mask;
+  table = reinterpret_cast<TTCluster*>(aligned);
+  clusterCount = uint32_t(newCount);
+}
+
+void TranspositionTable::clear() {
+  if (table)
+    std::memset(static_cast<void*>(table), 0, size_t(clusterCount) * sizeof(TTCluster));
+}
+
+// The first record of the cluster whose key field equals the upper 32 bits
+// of the key, or null. Only those bits are compared: the search checks the
+// stored move for legality before it trusts a hit.
+TTRecord* TranspositionTable::probe(Key key) const {
+  const uint32_t key32 = uint32_t(key >> 32);
+  TTRecord* tte = first_entry(key);
+  for (int i = 0; i < ClusterSize; ++i, ++tte)
+    if (tte->key() == key32)
+      return tte;
+  return nullptr;
+}
+
+// Writes into an empty record or the record of the same position if the
+// cluster has one (keeping its move when the new one is MOVE_NONE); else
+// into the least valuable record: records of older searches that are not
+// exact go first, and among comparable ones the shallowest, the earliest
+// on ties.
+void TranspositionTable::store(Key key, Value v, Bound b, Depth d, Move m, Value statV, Value statM) {
+  const uint32_t key32 = uint32_t(key >> 32);
+  TTRecord* tte = first_entry(key);
+  TTRecord* replace = tte;
+
+  for (int i = 0; i < ClusterSize; ++i, ++tte) {
+    if (!tte->key() || tte->key() == key32) {
+      if (m == MOVE_NONE)
+        m = tte->move();
+      replace = tte;
+      break;
+    }
+    const int c1 = replace->generation() == generation ? 2 : 0;
+    const int c2 = tte->generation() == generation || tte->type() == BOUND_EXACT ? -2 : 0;
+    const int c3 = tte->depth() < replace->depth() ? 1 : 0;
+    if (c1 + c2 + c3 > 0)
+      replace = tte;
+  }
+  replace->save(key32, v, b, d, m, generation, statV, statM);
+}

@@ -1,0 +1,95 @@
+// The transposition table: a power-of-two array of clusters, each one cache
+// line of four 16-byte records, shared by all search threads without locks.
+// A record keeps, for one position, a bound on its value, the depth
+// searched, the best move and the static evaluation.
+#ifndef VORN_TT_H
+#define VORN_TT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "misc.h"
+#include "types.h"
+
+enum Bound { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
+
+// One stored position. The key field holds the upper 32 bits of the
+// position key; the lower bits already chose the cluster.
+struct TTRecord {
+  void save(uint32_t k, Value v, Bound b, Depth d, Move m, uint8_t g, Value statV, Value statM) {
+    key32 = k;
+    move16 = uint16_t(m);
+    bound = uint8_t(b);
+    generation8 = g;
+    value16 = int16_t(v);
+    depth16 = int16_t(d);
+    staticValue16 = int16_t(statV);
+    staticMargin16 = int16_t(statM);
+  }
+  void set_generation(uint8_t g) { generation8 = g; }
+
+  uint32_t key() const { return key32; }
+  Move move() const { return Move(move16); }
+  Bound type() const { return Bound(bound); }
+  uint8_t generation() const { return generation8; }
+  Value value() const { return Value(value16); }
+  Depth depth() const { return Depth(depth16); }
+  Value static_value() const { return Value(staticValue16); }
+  Value static_value_margin() const { return Value(staticMargin16); }
+
+ private:
+  uint32_t key32;
+  uint16_t move16;
+  uint8_t bound, generation8;
+  int16_t value16, depth16, staticValue16, staticMargin16;
+};
+
+constexpr int ClusterSize = 4;
+
+// Four records in one 64-byte cache line, so that a probe touches one line.
+struct alignas(64) TTCluster {
+  TTRecord data[ClusterSize];
+};
+
+static_assert(sizeof(TTRecord) == 16, "a record is 16 bytes");
+static_assert(sizeof(TTCluster) == 64, "a cluster is one cache line");
+
+class TranspositionTable {
+ public:
+  TranspositionTable() = default;
+  ~TranspositionTable();
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Resizes to the largest power of two of clusters that fits in mbSize
+  // megabytes (one cluster for 0); an unchanged count keeps the contents.
+  // A failed allocation ends the process with status 1.
+  void set_size(size_t mbSize);
+  void clear();
+  void new_search() { ++generation; }
+
+  TTRecord* probe(Key key) const;
+  void store(Key key, Value v, Bound b, Depth d, Move m, Value statV, Value statM);
+  // Marks a record found by a probe as belonging to the current search.
+  void refresh(TTRecord* tte) const { tte->set_generation(generation); }
+
+  // The first record of the key's cluster: the low bits of the key index it.
+  TTRecord* first_entry(Key key) const { return table[uint32_t(key) & (clusterCount - 1)].data; }
+  void prefetch(Key key) const { ::prefetch(reinterpret_cast<const char*>(first_entry(key))); }
+
+  uint32_t cluster_count() const { return clusterCount; }
+  uint8_t current_generation() const { return generation; }
+
+ private:
+  uint32_t clusterCount = 0;
+  TTCluster* table = nullptr;  // clusterCount clusters inside mem, cache-line aligned
+  void* mem = nullptr;
+  uint8_t generation = 0;  // wraps after 256 searches
+};
+
+// The two tables: one per side in computer-against-computer play, else only
+// TT_black. Every reader and writer goes through TT, the table in use.
+extern TranspositionTable TT_black, TT_white;
+extern TranspositionTable* TT;
+
+#endif  // VORN_TT_H

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The "perft" command and the perft form of "bench" report on standard
+# error: the position count, the leaf count and the totals. The elapsed time
+# and the speed vary from run to run and are masked; every other byte is
+# compared. The counts of the start boards are those of an independent
+# implementation of the rules.
+set -u
+engine=$1
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+cd "$workdir"
+
+fail=0
+# name, input lines, expected standard error (times masked as T and N)
+check() {
+  printf '%s' "$2" | timeout 120 "$engine" >stdout 2>stderr
+  local status=$?
+  sed -E -e 's/^(Total time \(ms\) : )[0-9]+$/\1T/' -e 's/^(Nodes\/second    : )[0-9]+$/\1N/' \
+    stderr >stderr.masked
+  if [[ $status -ne 0 ]]; then
+    echo "FAIL $1: exit status $status"
+    fail=1
+  fi
+  if ! diff -u <(printf '%s' "$3") stderr.masked; then
+    echo "FAIL $1: standard error differs"
+    fail=1
+  fi
+}
+
+# One report: the leaf count of depth d.
+report() {  # depth, count
+  printf '\nPosition: 1/1\n\nPerft %s leaf nodes: %s\n\n===========================\nTotal time (ms) : T\nNodes searched  : %s\nNodes/second    : N\n' \
+    "$1" "$2" "$2"
+}
+
+check magician_depths $'perft 1\nperft 2\nperft 3\nquit\n' \
+  "$(report 1 25)"$'\n'"$(report 2 626)"$'\n'"$(report 3 22010)"$'\n'
+
+# Each game type counts on its own start board once "new" has set it up.
+check game_types $'new basic\nperft 2\nnew powermagician\nperft 2\nnew rescuegeneral\nperft 2\nnew rescuevorn\nperft 2\nquit\n' \
+  "$(report 2 1022)"$'\n'"$(report 2 960)"$'\n'"$(report 2 841)"$'\n'"$(report 2 1599)"$'\n'
+
+# The count works on the position as last set up (here its 27 legal
+# moves), and "bench ... current perft" counts the same position.
+check set_up_position $'sp 8/1k2A/a5K w 0 1\nperft 1\nbench 32 1 1 current perft\nquit\n' \
+  "$(report 1 27)"$'\n'"$(report 1 27)"$'\n'
+
+# Depth 0 counts the position itself; a rejected depth never reaches the
+# count: nothing more on standard error.
+check depth_zero_and_bad_depths $'perft 0\nperft\nperft -2\nperft two\nquit\n' "$(report 0 1)"$'\n'
+
+[[ $fail -eq 0 ]] && echo "perft report: all runs as expected"
+exit $fail
