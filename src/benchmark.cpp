@@ -106,8 +106,12 @@ bool benchmark(const Position& current, std::istream& is) {
   const int64_t start = Time::now();
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
-    pos.set(fens[i], nullptr);
+    const bool accepted = pos.set(fens[i], nullptr);
     std::cerr << "\nPosition: " << i + 1 << "/" << fens.size() << std::endl;
+    // The reader has said what is wrong with a rejected text; the half-built
+    // position it leaves is not a position of the game, so it is skipped.
+    if (!accepted)
+      continue;
     const int64_t count = Search::verify_move_generation(pos, Depth(depth * 2));
     std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
     total += count;

@@ -10,6 +10,7 @@
 #ifndef VORN_BITBOARD_H
 #define VORN_BITBOARD_H
 
+#include <bit>
 #include <string>
 
 #include "assassin_move.h"
@@ -136,9 +137,11 @@ inline unsigned bsf_index(Bitboard b) {
   return ((unsigned(b) ^ unsigned(b >> 32)) * 0x783A9B23u) >> 26;
 }
 
+// The lowest square of b: the processor's trailing-zero count, which the
+// generator runs once per move it writes (the same answer as BSFTable).
 inline Square lsb(Bitboard b) {
   VORN_ASSERT(b != 0);
-  return Square(BSFTable[bsf_index(b)]);
+  return Square(std::countr_zero(b));
 }
 
 inline Square msb(Bitboard b) {

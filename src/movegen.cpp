@@ -1,8 +1,10 @@
-// Move generation. One routine per piece writes the moves of one piece in
-// the fixed order (base promotions, capture promotions, demotions,
+// Move generation. One routine per piece type writes the moves of one piece
+// in the fixed order (base promotions, capture promotions, demotions,
 // exchanges, then the plain moves by ascending destination); the category
 // chosen by the template parameter decides which of them are written, so
 // every category is one pass over the piece lists with bitboard targets.
+// The piece type is a template parameter too: each type gets its own code
+// path, with the rules that cannot apply to it compiled away.
 #include "movegen.h"
 
 #include <iostream>
@@ -12,37 +14,9 @@
 
 namespace {
 
-constexpr bool isMountType(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
+constexpr bool isMagicianType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
 
-constexpr bool isSwordType(PieceType pt) { return pt == SWORD || pt == VORN_SWORD; }
-
-// What one call of the generator knows about the position, computed once.
-struct GenState {
-  const Position& pos;
-  Color us, them;
-  Bitboard friendly, enemy, occupied, towers;
-  Bitboard enemyMounts;
-  Square leaderSq;         // our leader's square (NO_SQUARE without one)
-  bool multipleLeaders;    // we have several leaders
-  bool inCheck;
-  Bitboard evasionTargets;  // in check: the squares a non-leader move must reach
-  bool siege;
-
-  GenState(const Position& p, Color side)
-      : pos(p),
-        us(side),
-        them(~us),
-        friendly(p.pieces(us)),
-        enemy(p.pieces(them)),
-        occupied(p.pieces()),
-        towers(p.towers()),
-        enemyMounts((p.pieces(WARRIOR, BONDSMAN) | p.pieces(VORN)) & enemy),
-        leaderSq(p.vorn_square(us)),
-        multipleLeaders(p.hasMultipleLeaders(us)),
-        inCheck(p.checkers() != 0),
-        evasionTargets(~Bitboard(0)),
-        siege(do_siege1 || do_siege2) {}
-};
+constexpr bool isVornRank(PieceType pt) { return pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD; }
 
 // The siege-2 captive carried from s: its colour, or NO_COLOR.
 inline Color carriedCaptive(const Position& pos, Square s) {
@@ -52,13 +26,155 @@ inline Color carriedCaptive(const Position& pos, Square s) {
   return NO_COLOR;
 }
 
+inline Bitboard squareSet(Square s) { return s == NO_SQUARE ? Bitboard(0) : SquareBB[s]; }
+
+// What one call of the generator knows about the position, computed once.
+// The rule switches are copied in as bools: the moves are written through
+// int-sized stores, which the compiler must assume could change the global
+// int switches, so reading those in the loops would reload them every time.
+struct GenState {
+  const Position& pos;
+  Color us, them;
+  Bitboard friendly, enemy, occupied, towers, blockers;
+  Bitboard enemyMounts, enemyArchers;
+  Bitboard demotionVictims;  // the enemy pieces a magician can lower
+  // The friendly pieces each exchange type may exchange with.
+  Bitboard magicianPartners, vornArcherPartners, vornSwordPartners;
+  Bitboard leaderBB;       // our leader's square (empty without one)
+  bool multipleLeaders;    // we have several leaders
+  bool inCheck;
+  Bitboard evasionTargets;  // in check: the squares a non-leader move must reach
+  bool promotions, basePromotions, demotions, swordsTakeMounts, siegeExchanges;
+  bool siege1, siege2, siege;
+  // The siege kinds as square sets: the squares from which a move carries a
+  // captive, and the destinations that pick one up, by move type.
+  Bitboard carriers, pickups, demotionPickups, exchangePickups;
+
+  GenState(const Position& p, Color side)
+      : pos(p),
+        us(side),
+        them(~us),
+        friendly(p.pieces(us)),
+        enemy(p.pieces(them)),
+        occupied(p.pieces()),
+        towers(p.towers()),
+        blockers(occupied | towers),
+        enemyMounts((p.pieces(WARRIOR, BONDSMAN) | p.pieces(VORN)) & enemy),
+        enemyArchers(p.pieces(ARCHER) & enemy),
+        demotionVictims(enemy & ~(p.pieces(SWORD, MAGICIAN1) | p.pieces(VORN_SWORD)) &
+                        (magician_can_demote_vorn ? ~Bitboard(0) : ~p.pieces(VORN, VORN_ARCHER))),
+        magicianPartners(0),
+        vornArcherPartners(0),
+        vornSwordPartners(0),
+        leaderBB(squareSet(p.vorn_square(us))),
+        multipleLeaders(p.hasMultipleLeaders(us)),
+        inCheck(p.checkers() != 0),
+        evasionTargets(~Bitboard(0)),
+        promotions(do_promotions),
+        basePromotions(do_base_promotions),
+        demotions(do_demotions),
+        swordsTakeMounts(sword_can_capture_sliders),
+        siegeExchanges(do_siege1_exchanges),
+        siege1(do_siege1),
+        siege2(do_siege2 && !do_siege1),
+        siege(do_siege1 || do_siege2),
+        carriers(0),
+        pickups(0),
+        demotionPickups(0),
+        exchangePickups(0) {
+    if (do_exchanges)
+      setExchangePartners();
+    if (siege1)
+      setSiege1Kinds();
+    else if (siege2)
+      setSiege2Kinds();
+  }
+
+  // The exchange rule by target type: a magician exchanges with a warrior,
+  // and with a bondsman unless that is its side's only leader, and with a
+  // vorn while bondsmen lead beside it; a vorn archer with a warrior or a
+  // bondsman; the generator's vorn sword with an archer only.
+  void setExchangePartners() {
+    const int bondsmen = pos.piece_count(us, BONDSMAN);
+    const Bitboard warriors = pos.pieces(WARRIOR, us), bondsmenBB = pos.pieces(BONDSMAN, us);
+    if (bondsmen_leaders && !pos.hasVornTypePiece(us) && bondsmen == 1)
+      magicianPartners = warriors;
+    else if (bondsmen && bondsmen_leaders)
+      magicianPartners = warriors | bondsmenBB | pos.pieces(VORN, us);
+    else
+      magicianPartners = warriors | bondsmenBB;
+    vornArcherPartners = warriors | bondsmenBB;
+    vornSwordPartners = pos.pieces(ARCHER, us);
+  }
+
+  // Mode 1: the holder's moves carry the captive; a plain move picks it up
+  // from its holder or from a breached tower square while nobody holds it.
+  void setSiege1Kinds() {
+    const Square c = pos.siege1_captive_square();
+    const bool captiveFree = c == NO_SQUARE || pos.piece_on(c) == NO_PIECE;
+    carriers = squareSet(c);
+    demotionPickups = captiveFree ? pos.siege1_tower_pickup_bb() : 0;
+    pickups = exchangePickups = squareSet(c) | demotionPickups;
+  }
+
+  // Mode 2: each live captive is carried by its holder, and picked up from
+  // it or, while nobody holds it, from a breached square of its tower.
+  void setSiege2Kinds() {
+    for (Color c = WHITE; c <= BLACK; ++c) {
+      if (!pos.siege2_captive_alive(c) || pos.siege2_captive_released(c))
+        continue;
+      const Square cs = pos.siege2_captive_square(c);
+      carriers |= squareSet(cs);
+      pickups |= squareSet(cs);
+      if (cs == NO_SQUARE || pos.piece_on(cs) == NO_PIECE)
+        pickups |= pos.siege2_tower_pickup_bb(c);
+    }
+  }
+
+  // The siege kind of the moves from `from` that carry a captive: a
+  // transfer, or in mode 2 a drop-off when it leaves a drop-off square of
+  // the captive's side; SIEGE_NORMAL for a piece that carries none.
+  SiegeType carrierKind(Square from) const {
+    if (!(carriers & from))
+      return SIEGE_NORMAL;
+    if (siege1)
+      return CAPTIVE_TRANSFER;
+    const Color c = carriedCaptive(pos, from);
+    return (siege1WinBB[c] & from) ? CAPTIVE_DROPOFF : CAPTIVE_TRANSFER;
+  }
+
+  // The siege kind of a move of type Mt to `to` by a piece whose carrying
+  // kind is fromKind.
+  template <MoveType Mt>
+  SiegeType kindOf(SiegeType fromKind, Square to) const {
+    if constexpr (Mt == DEMOTION)
+      return (demotionPickups & to) ? CAPTIVE_PICKUP : SIEGE_NORMAL;
+    else if constexpr (Mt == EXCHANGE)
+      return (exchangePickups & to) ? CAPTIVE_PICKUP : SIEGE_NORMAL;
+    else
+      return fromKind != SIEGE_NORMAL ? fromKind : (pickups & to) ? CAPTIVE_PICKUP : SIEGE_NORMAL;
+  }
+
+  template <PieceType Pt>
+  Bitboard exchangePartners() const {
+    if constexpr (Pt == MAGICIAN)
+      return magicianPartners;
+    else if constexpr (Pt == VORN_ARCHER)
+      return vornArcherPartners;
+    else if constexpr (Pt == VORN_SWORD)
+      return vornSwordPartners;
+    else
+      return 0;
+  }
+};
+
 // Whether a move of siege kind sk onto an empty square belongs to the
 // tactical moves: a pick-up, a siege-1 carry onto a win square of the
 // mover, or a siege-2 drop-off that frees a captive.
 inline bool siegeTactical(const GenState& g, Square from, Square to, SiegeType sk) {
   if (sk == CAPTIVE_PICKUP)
     return true;
-  if (do_siege1)
+  if (g.siege1)
     return sk == CAPTIVE_TRANSFER && (siege1WinBB[g.us] & to);
   if (sk == CAPTIVE_DROPOFF) {
     const Color c = carriedCaptive(g.pos, from);
@@ -67,206 +183,159 @@ inline bool siegeTactical(const GenState& g, Square from, Square to, SiegeType s
   return false;
 }
 
-// Writes one move of type mt from `from` to `to` when its category is
-// wanted: onto an enemy piece (or a demoted or exchanged piece) it is
-// tactical; onto an empty square the siege kind decides.
-template <GenType T>
-inline MoveStack* emit(const GenState& g, MoveStack* list, Square from, Square to, MoveType mt, bool tactical) {
-  SiegeType sk = SIEGE_NORMAL;
-  if (g.siege) {
-    sk = g.pos.siegeTypeOf(from, to, mt);
-    if (!tactical && mt != DEMOTION)
-      tactical = siegeTactical(g, from, to, sk);
+// Writes the moves of type Mt from `from` to the squares of b that category
+// T wants, with score 0: one onto an enemy piece (or any square of
+// tactical) is tactical; onto an empty square the siege kind decides.
+template <GenType T, MoveType Mt>
+inline MoveStack* emit(const GenState& g, MoveStack* list, Square from, SiegeType fromKind, Bitboard b,
+                       Bitboard tactical) {
+  constexpr bool wantTactical = T == CAPTURES || T == NON_EVASIONS || T == EVASIONS || T == LEGAL;
+  constexpr bool wantQuiet = T == QUIETS || T == NON_EVASIONS || T == EVASIONS || T == LEGAL;
+  const int base = (from << 6) | Mt;
+  while (b) {
+    const Square to = pop_lsb(&b);
+    const SiegeType sk = g.siege ? g.kindOf<Mt>(fromKind, to) : SIEGE_NORMAL;
+    VORN_ASSERT(sk == (g.siege ? g.pos.siegeTypeOf(from, to, Mt) : SIEGE_NORMAL));
+    if constexpr (!(wantTactical && wantQuiet)) {
+      bool isTactical = (tactical & to) != 0;
+      if (g.siege && !isTactical && Mt != DEMOTION)
+        isTactical = siegeTactical(g, from, to, sk);
+      if (isTactical ? !wantTactical : !wantQuiet)
+        continue;
+    }
+    *list++ = MoveStack{Move(base | int(to) | int(sk)), 0};
   }
-  constexpr bool wantTactical = T == CAPTURES || T == NON_EVASIONS || T == EVASIONS;
-  constexpr bool wantQuiet = T == QUIETS || T == NON_EVASIONS || T == EVASIONS;
-  if (tactical ? wantTactical : wantQuiet)
-    (list++)->move = make_move(from, to, mt, sk);
   return list;
 }
 
-// The squares a piece walks to or captures on (no friendly piece), with the
-// rules of which piece may stand where.
-inline Bitboard plainReach(const GenState& g, Square from, Piece pc) {
-  const Position& pos = g.pos;
-  const PieceType pt = type_of(pc);
-  const Bitboard blockers = g.occupied | g.towers;
+// The squares a piece of type Pt on `from` walks to or captures on (no
+// friendly piece), with the rules of which piece may stand where.
+template <Color Us, PieceType Pt>
+inline Bitboard plainReach(const GenState& g, Square from, SiegeType fromKind) {
+  constexpr Piece Pc = piece_of(Us, Pt);
   Bitboard b;
-  switch (pt) {
-    case SWORD:
-    case VORN_SWORD:
-      b = StepAttacksBB[pc][from] & ~g.friendly;
-      if (!sword_can_capture_sliders)
-        b &= ~g.enemyMounts;
-      break;
-    case ASSASSIN:
-      b = _attacks_bb_assassin(from, blockers) & ~g.friendly;
-      break;
-    case ARCHER:
-    case VORN_ARCHER:
-      b = StepAttacksBB[pc][from] & ~g.friendly;
-      break;
-    case MAGICIAN1:
-    case MAGICIAN:
-      // They walk onto empty squares only and never into a tower (they
-      // breach it instead).
-      b = StepAttacksBB[ORTHOGONAL1_ROW][from] & ~g.occupied & ~g.towers;
-      break;
-    case MAGICIAN2:
-      // A tower square in its demotion pattern is breached, not entered.
-      b = attacks_bb_warrior(from, blockers) & ~g.occupied;
-      if (do_demotions)
-        b &= ~(g.towers & StepAttacksBB[pc][from]);
-      break;
-    case WARRIOR:
-      b = attacks_bb_warrior(from, blockers) & ~g.friendly;
-      break;
-    case BONDSMAN:
-      b = _attacks_bb_bondsman(pos, from, ~g.friendly, true) & ~g.friendly;
-      break;
-    case VORN:
-      b = _attacks_bb_vorn(pos, from, ~g.friendly, true) & ~g.friendly;
-      break;
-    default:
-      return 0;
+  if constexpr (Pt == SWORD || Pt == VORN_SWORD) {
+    b = StepAttacksBB[Pc][from] & ~g.friendly;
+    if (!g.swordsTakeMounts)
+      b &= ~g.enemyMounts;
+  } else if constexpr (Pt == ASSASSIN)
+    b = _attacks_bb_assassin(from, g.blockers) & ~g.friendly;
+  else if constexpr (Pt == ARCHER || Pt == VORN_ARCHER)
+    b = StepAttacksBB[Pc][from] & ~g.friendly;
+  else if constexpr (Pt == MAGICIAN1 || Pt == MAGICIAN)
+    // They walk onto empty squares only and never into a tower (they
+    // breach it instead).
+    b = StepAttacksBB[ORTHOGONAL1_ROW][from] & ~g.blockers;
+  else if constexpr (Pt == MAGICIAN2) {
+    // A tower square in its demotion pattern is breached, not entered.
+    b = attacks_bb_warrior(from, g.blockers) & ~g.occupied;
+    if (g.demotions)
+      b &= ~(g.towers & StepAttacksBB[Pc][from]);
+  } else if constexpr (Pt == WARRIOR)
+    b = attacks_bb_warrior(from, g.blockers) & ~g.friendly;
+  else if constexpr (Pt == BONDSMAN)
+    b = _attacks_bb_bondsman(g.pos, from, ~g.friendly, true) & ~g.friendly;
+  else {
+    static_assert(Pt == VORN, "every piece type has its reach");
+    b = _attacks_bb_vorn(g.pos, from, ~g.friendly, true) & ~g.friendly;
   }
-  if (g.towers) {
-    // A single leader never walks into a tower, and in siege mode 1 no
-    // vorn-type piece does.
-    if ((from == g.leaderSq && !g.multipleLeaders) ||
-        (do_siege1 && (pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD)))
-      b &= ~g.towers;
-    // A captive is not dropped off into a tower.
-    else if (do_siege2) {
-      const Color c = carriedCaptive(pos, from);
-      if (c != NO_COLOR && (siege1WinBB[c] & from))
-        b &= ~g.towers;
-    }
-  }
+  // A single leader never walks into a tower, and in siege mode 1 no
+  // vorn-type piece does; nor is a captive dropped off into a tower.
+  if (g.towers &&
+      (((g.leaderBB & from) && !g.multipleLeaders) || (g.siege1 && isVornRank(Pt)) || fromKind == CAPTIVE_DROPOFF))
+    b &= ~g.towers;
   return b;
 }
 
 // The friendly neighbours the captive holder on `from` may hand the captive
-// to (none when `from` holds no captive, or in check).
-inline Bitboard handOverTargets(const GenState& g, Square from, Piece pc) {
-  if (!g.siege || !do_siege1_exchanges || g.inCheck)
+// to (none when it carries no captive on, when it leaves a drop-off square,
+// or in check). Onto a piece it could exchange with, the square pair means
+// the exchange.
+template <PieceType Pt>
+inline Bitboard handOverTargets(const GenState& g, Square from, SiegeType fromKind) {
+  if (!g.siege || !g.siegeExchanges || g.inCheck || fromKind != CAPTIVE_TRANSFER)
     return 0;
-  if (do_siege1) {
-    if (g.pos.siege1_captive_square() != from)
-      return 0;
-  } else {
-    const Color c = carriedCaptive(g.pos, from);
-    // Leaving a drop-off square is a drop-off, never a hand-over.
-    if (c == NO_COLOR || (siege1WinBB[c] & from))
-      return 0;
-  }
-  Bitboard b = StepAttacksBB[ARCHER][from] & g.friendly;
-  // Onto a piece it could exchange with, the square pair means the exchange.
-  if (isExchangePieceType(type_of(pc))) {
-    Bitboard t = b;
-    while (t) {
-      const Square s = pop_lsb(&t);
-      if (formsExchange(g.pos, from, s))
-        b ^= s;
-    }
-  }
-  return b;
-}
-
-// The friendly neighbours the piece on `from` may exchange with.
-inline Bitboard exchangeTargets(const GenState& g, Square from, Piece pc) {
-  const PieceType pt = type_of(pc);
-  if (!do_exchanges || g.inCheck || !isExchangePieceType(pt))
-    return 0;
-  Bitboard b = StepAttacksBB[ARCHER][from] & g.friendly;
-  Bitboard result = 0;
-  while (b) {
-    const Square s = pop_lsb(&b);
-    if (formsExchange(g.pos, from, s))
-      result |= s;
-  }
-  return result;
+  return StepAttacksBB[ARCHER][from] & g.friendly & ~g.exchangePartners<Pt>();
 }
 
 // The capture-promotion squares among the enemy squares b of a piece of
-// type pt.
-inline Bitboard capturePromotionTargets(const GenState& g, PieceType pt, Bitboard b) {
-  if (!do_promotions)
+// type Pt.
+template <PieceType Pt>
+inline Bitboard capturePromotionTargets(const GenState& g, Bitboard b) {
+  if (!g.promotions)
     return 0;
-  const Bitboard mounts = g.enemyMounts;
-  switch (pt) {
-    case SWORD:
-    case VORN_SWORD:
-      return b & ((g.pos.pieces(ARCHER) & g.enemy) | (sword_can_capture_sliders ? mounts : 0));
-    case ASSASSIN:
-    case ARCHER:
-    case VORN_ARCHER:
-      return b & mounts;
-    default:
-      return 0;
-  }
+  if constexpr (Pt == SWORD || Pt == VORN_SWORD)
+    return b & (g.enemyArchers | (g.swordsTakeMounts ? g.enemyMounts : 0));
+  else if constexpr (Pt == ASSASSIN || Pt == ARCHER || Pt == VORN_ARCHER)
+    return b & g.enemyMounts;
+  else
+    return 0;
 }
 
-// Every move of the piece pc on `from` of category T. In check, a
+// The exchange masks agree with the exchange rule on every neighbour (a
+// debug cross-check).
+template <PieceType Pt>
+[[maybe_unused]] bool exchangeMaskAgrees(const GenState& g, Square from) {
+  Bitboard b = StepAttacksBB[ARCHER][from];
+  while (b) {
+    const Square s = pop_lsb(&b);
+    if (bool(g.exchangePartners<Pt>() & s) != formsExchange(g.pos, from, s))
+      return false;
+  }
+  return true;
+}
+
+// Every move of the piece of type Pt on `from` of category T. In check, a
 // non-leader piece moves only onto the evasion targets (a drop-off, which
 // may free a second leader, excepted) and gets no base promotions; the
 // leader's moves into the enemy base are promotions only.
-template <GenType T>
-MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, Piece pc) {
-  const PieceType pt = type_of(pc);
-  const bool isLeader = from == g.leaderSq;
-  Bitboard reach = plainReach(g, from, pc);
+template <GenType T, Color Us, PieceType Pt>
+MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from) {
+  constexpr Piece Pc = piece_of(Us, Pt);
+  const bool isLeader = (g.leaderBB & from) != 0;
+  const SiegeType fromKind = g.siege ? g.carrierKind(from) : SIEGE_NORMAL;
+  Bitboard reach = plainReach<Us, Pt>(g, from, fromKind);
 
   Bitboard targets = ~Bitboard(0);
-  if (T == EVASIONS && !isLeader) {
-    const bool dropoff = do_siege2 && carriedCaptive(g.pos, from) != NO_COLOR &&
-                         (siege1WinBB[carriedCaptive(g.pos, from)] & from);
-    if (!dropoff)
+  if constexpr (T == EVASIONS)
+    if (!isLeader && fromKind != CAPTIVE_DROPOFF)
       targets = g.evasionTargets;
-  }
   reach &= targets;
 
   // 1. Base promotions
   Bitboard base = 0;
-  if (do_base_promotions && isBasePromotionPieceType(pt) && !(T == EVASIONS && !isLeader)) {
-    base = reach & enemy_base[g.us] & ~g.towers;
-    if (pt == MAGICIAN)
-      base &= ~g.occupied;
-    Bitboard b = base;
-    while (b)
-      list = emit<T>(g, list, from, pop_lsb(&b), PROMOTION, true);
+  if constexpr (isBasePromotionPieceType(Pt)) {
+    if (g.basePromotions && !(T == EVASIONS && !isLeader)) {
+      base = reach & enemy_base[Us] & ~g.towers;
+      if constexpr (Pt == MAGICIAN)
+        base &= ~g.occupied;
+      list = emit<T, PROMOTION>(g, list, from, fromKind, base, ~Bitboard(0));
+    }
   }
 
   // 2. Capture promotions (in check they stay promotions, and then the
   // base decides the new type as always).
-  Bitboard capPromo = capturePromotionTargets(g, pt, reach & g.enemy & ~base);
-  {
-    Bitboard b = capPromo;
-    while (b)
-      list = emit<T>(g, list, from, pop_lsb(&b), PROMOTION, true);
-  }
+  const Bitboard capPromo = capturePromotionTargets<Pt>(g, reach & g.enemy & ~base);
+  list = emit<T, PROMOTION>(g, list, from, fromKind, capPromo, ~Bitboard(0));
 
   // 3. Demotions: enemy pieces (tactical) and, in a siege mode, intact tower
   // squares (quiet; they never end a check).
-  if (do_demotions && (pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2)) {
-    const Bitboard row = StepAttacksBB[pc][from];
-    Bitboard victims = g.enemy & ~(g.pos.pieces(SWORD, MAGICIAN1) | g.pos.pieces(VORN_SWORD));
-    if (!magician_can_demote_vorn)
-      victims &= ~g.pos.pieces(VORN, VORN_ARCHER);
-    Bitboard b = row & victims & targets;
-    if (T != EVASIONS)
-      b |= row & g.towers;
-    while (b) {
-      const Square s = pop_lsb(&b);
-      list = emit<T>(g, list, from, s, DEMOTION, (g.enemy & s) != 0);
+  if constexpr (isMagicianType(Pt)) {
+    if (g.demotions) {
+      const Bitboard row = StepAttacksBB[Pc][from];
+      Bitboard b = row & g.demotionVictims & targets;
+      if constexpr (T != EVASIONS)
+        b |= row & g.towers;
+      list = emit<T, DEMOTION>(g, list, from, fromKind, b, g.enemy);
     }
   }
 
   // 4. Exchanges (never in check)
-  if (T != EVASIONS) {
-    Bitboard b = exchangeTargets(g, from, pc);
-    while (b)
-      list = emit<T>(g, list, from, pop_lsb(&b), EXCHANGE, true);
+  if constexpr (T != EVASIONS && isExchangePieceType(Pt)) {
+    VORN_ASSERT(exchangeMaskAgrees<Pt>(g, from));
+    if (!g.inCheck)
+      list = emit<T, EXCHANGE>(g, list, from, fromKind, StepAttacksBB[ARCHER][from] & g.exchangePartners<Pt>(),
+                               ~Bitboard(0));
   }
 
   // 5. Plain moves and captures, with the captive hand-overs, by ascending
@@ -276,33 +345,142 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, Piece 
   Bitboard plain = reach & ~capPromo & ~(base & g.enemy);
   if (T == EVASIONS && isLeader)
     plain &= ~base;
-  Bitboard b = plain;
-  if (T != EVASIONS && g.siege && do_siege1_exchanges)
-    b |= handOverTargets(g, from, pc);
-  while (b) {
-    const Square s = pop_lsb(&b);
-    list = emit<T>(g, list, from, s, NORMAL, (g.enemy & s) != 0);
+  if constexpr (T != EVASIONS)
+    plain |= handOverTargets<Pt>(g, from, fromKind);
+  return emit<T, NORMAL>(g, list, from, fromKind, plain, g.enemy);
+}
+
+// The squares a piece of type Pt on `from` could reach on any board (all
+// within one king step, two, or, for the line movers, their patterns).
+template <PieceType Pt>
+inline Bitboard reachBound(Square from) {
+  if constexpr (Pt == ASSASSIN || Pt == WARRIOR)
+    return StepAttacksBB[WARRIOR][from];
+  else if constexpr (Pt == BONDSMAN || Pt == VORN)
+    return PseudoAttacks[Pt][from];
+  else
+    return StepAttacksBB[ARCHER][from];
+}
+
+// The legality shortcut: moves that surely keep the leader safe skip the
+// full test. With several leaders those are the plain moves and promotions
+// that walk no leader into a tower and free no captive; with one leader and
+// no check, those of a piece that neither is the leader nor shields it.
+struct LegalityShortcut {
+  Bitboard pinned;
+  Bitboard unsafeOrigins;
+  Bitboard friendly, towers;
+  bool several, safeWalks, siege, siege2;
+  int failed;  // moves marked as failing the test
+
+  explicit LegalityShortcut(const Position& pos)
+      : pinned(pos.pinned_pieces()),
+        unsafeOrigins(0),
+        friendly(pos.pieces(pos.side_to_move())),
+        towers(pos.towers()),
+        several(pos.hasMultipleLeaders(pos.side_to_move())),
+        safeWalks(several || !pos.checkers()),
+        siege(do_siege1 || do_siege2),
+        siege2(do_siege2),
+        failed(0) {
+    if (!several)
+      unsafeOrigins = pinned | squareSet(pos.vorn_square(pos.side_to_move()));
+  }
+
+  bool surelyLegal(Move m) const {
+    const SiegeType sk = siege_type_of(m);
+    return safeWalks && type_of(m) <= PROMOTION && !(unsafeOrigins & from_square(m)) && !(towers & to_square(m)) &&
+           !(siege2 && sk == CAPTIVE_DROPOFF) &&
+           (several || !siege || sk != CAPTIVE_TRANSFER || !(friendly & to_square(m)));
+  }
+
+  // Whether every move of a piece of type Pt on `from` passes the shortcut
+  // without looking at the moves: a piece that neither demotes nor
+  // exchanges, carries no captive and cannot reach a tower only walks and
+  // promotes.
+  template <PieceType Pt>
+  bool allSurelyLegal(const GenState& g, Square from) const {
+    return safeWalks && !(unsafeOrigins & from) && !isMagicianType(Pt) && !isExchangePieceType(Pt) &&
+           !(g.carriers & from) && !(g.towers & reachBound<Pt>(from));
+  }
+
+  bool isLegal(const Position& pos, Move m) const { return surelyLegal(m) || pos.pl_move_is_legal(m, pinned); }
+
+  // Marks, by a score of 1, the moves of [first, last) that would leave the
+  // leader in danger.
+  void markIllegal(const Position& pos, MoveStack* first, MoveStack* last) {
+    for (MoveStack* it = first; it != last; ++it)
+      if (!isLegal(pos, it->move)) {
+        it->score = 1;
+        ++failed;
+      }
+  }
+};
+
+// Removes the marked moves of [first, last), each by overwriting it with
+// the last move of the list, and returns the new end.
+MoveStack* removeMarked(MoveStack* first, MoveStack* last) {
+  while (first != last) {
+    if (first->score)
+      *first = *--last;
+    else
+      ++first;
+  }
+  return last;
+}
+
+// The moves of category T of every piece of type Pt but the one on `skip`
+// (the leader, already generated by the evasions). For the legal list each
+// piece's moves are tested at once, unless they all surely pass.
+template <GenType T, Color Us, PieceType Pt>
+MoveStack* generateType(const GenState& g, MoveStack* list, Square skip, LegalityShortcut* legal) {
+  const Square* pl = g.pos.piece_list(Us, Pt);
+  for (int i = 0, n = g.pos.piece_count(Us, Pt); i < n; ++i) {
+    const Square from = pl[i];
+    if (from == skip)
+      continue;
+    MoveStack* const first = list;
+    list = generatePiece<T, Us, Pt>(g, list, from);
+    if constexpr (T == LEGAL)
+      if (!legal->allSurelyLegal<Pt>(g, from))
+        legal->markIllegal(g.pos, first, list);
   }
   return list;
 }
 
-// The order in which the piece types are generated; a bondsman leader is
+// All pieces of the side to move, in generation order; a bondsman leader is
 // covered by the bondsman list, the vorn-type leader comes last.
-constexpr PieceType GenerationOrder[] = {SWORD,   ASSASSIN, ARCHER, MAGICIAN,    MAGICIAN1, MAGICIAN2,
-                                         WARRIOR, BONDSMAN, VORN,   VORN_ARCHER, VORN_SWORD};
+template <GenType T, Color Us>
+MoveStack* generateAll(const GenState& g, MoveStack* list, Square skip, LegalityShortcut* legal = nullptr) {
+  list = generateType<T, Us, SWORD>(g, list, skip, legal);
+  list = generateType<T, Us, ASSASSIN>(g, list, skip, legal);
+  list = generateType<T, Us, ARCHER>(g, list, skip, legal);
+  list = generateType<T, Us, MAGICIAN>(g, list, skip, legal);
+  list = generateType<T, Us, MAGICIAN1>(g, list, skip, legal);
+  list = generateType<T, Us, MAGICIAN2>(g, list, skip, legal);
+  list = generateType<T, Us, WARRIOR>(g, list, skip, legal);
+  list = generateType<T, Us, BONDSMAN>(g, list, skip, legal);
+  list = generateType<T, Us, VORN>(g, list, skip, legal);
+  list = generateType<T, Us, VORN_ARCHER>(g, list, skip, legal);
+  return generateType<T, Us, VORN_SWORD>(g, list, skip, legal);
+}
 
-// All pieces of the side to move, in generation order, skipping the square
-// `skip` (the leader, already generated by the evasions).
-template <GenType T>
-MoveStack* generateAll(const GenState& g, MoveStack* list, Square skip) {
-  for (const PieceType pt : GenerationOrder) {
-    const Square* pl = g.pos.piece_list(g.us, pt);
-    const Piece pc = piece_of(g.us, pt);
-    for (int i = 0, n = g.pos.piece_count(g.us, pt); i < n; ++i)
-      if (pl[i] != skip)
-        list = generatePiece<T>(g, list, pl[i], pc);
+// The leader's moves of category T, by its type.
+template <GenType T, Color Us>
+MoveStack* generateLeader(const GenState& g, MoveStack* list, Square k) {
+  switch (type_of(g.pos.piece_on(k))) {
+    case BONDSMAN:
+      return generatePiece<T, Us, BONDSMAN>(g, list, k);
+    case VORN:
+      return generatePiece<T, Us, VORN>(g, list, k);
+    case VORN_ARCHER:
+      return generatePiece<T, Us, VORN_ARCHER>(g, list, k);
+    case VORN_SWORD:
+      return generatePiece<T, Us, VORN_SWORD>(g, list, k);
+    default:
+      VORN_ASSERT(false);
+      return list;
   }
-  return list;
 }
 
 // The squares a non-leader move must reach to end the check: for every
@@ -321,7 +499,7 @@ Bitboard evasionTargetSet(const Position& pos, Square k) {
 }
 
 template <GenType T, Color Us>
-MoveStack* generateFor(const Position& pos, MoveStack* list);
+MoveStack* generateFor(const Position& pos, MoveStack* list, LegalityShortcut* legal = nullptr);
 
 // Quiet moves that attack the enemy leader or threaten a siege win. Not in
 // check; siege mode 2 goes through generate2.
@@ -348,20 +526,20 @@ MoveStack* generateQuietChecks(const Position& pos, MoveStack* list) {
 }
 
 template <GenType T, Color Us>
-MoveStack* generateFor(const Position& pos, MoveStack* list) {
+MoveStack* generateFor(const Position& pos, MoveStack* list, LegalityShortcut* legal) {
   if constexpr (T == QUIET_CHECKS) {
     return generateQuietChecks<Us>(pos, list);
   } else {
     GenState g(pos, Us);
     if constexpr (T == EVASIONS) {
       // The leader first, then every other piece onto the target squares.
-      const Square k = g.leaderSq;
-      VORN_ASSERT(k != NO_SQUARE);
+      VORN_ASSERT(g.leaderBB);
+      const Square k = lsb(g.leaderBB);
       g.evasionTargets = evasionTargetSet(pos, k);
-      list = generatePiece<T>(g, list, k, pos.piece_on(k));
-      return generateAll<T>(g, list, k);
+      list = generateLeader<T, Us>(g, list, k);
+      return generateAll<T, Us>(g, list, k);
     } else
-      return generateAll<T>(g, list, NO_SQUARE);
+      return generateAll<T, Us>(g, list, NO_SQUARE, legal);
   }
 }
 
@@ -375,24 +553,19 @@ MoveStack* generate(const Position& pos, MoveStack* list) {
     if (pos.vorn_square(WHITE) == NO_SQUARE || pos.vorn_square(BLACK) == NO_SQUARE ||
         (do_siege1 && pos.isSiege1Win(winner)))
       return list;
-    MoveStack* last = pos.checkers() ? generate<EVASIONS>(pos, list) : generate<NON_EVASIONS>(pos, list);
-    const Color us = pos.side_to_move();
-    const Bitboard pinned = pos.pinned_pieces();
-    // Moves that surely keep the leader safe skip the full test: with
-    // several leaders, plain moves and promotions that walk no leader into
-    // a tower and free no captive; with one leader and no check, those of
-    // a piece that neither is the leader nor shields it.
-    const bool several = pos.hasMultipleLeaders(us);
-    const bool safeWalks = several || !pos.checkers();
-    const Bitboard unsafeOrigins = several ? Bitboard(0) : pinned | SquareBB[pos.vorn_square(us)];
-    const Bitboard towers = pos.towers();
+    // A move that fails the test is overwritten by the last move of the
+    // list, so the order of the list is that of filtering it as a whole.
+    // Out of check each piece's moves are tested as they are written, and
+    // the removal runs only when a move failed.
+    LegalityShortcut legal(pos);
+    if (!pos.checkers()) {
+      MoveStack* const last = pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list, &legal)
+                                                          : generateFor<LEGAL, BLACK>(pos, list, &legal);
+      return legal.failed ? removeMarked(list, last) : last;
+    }
+    MoveStack* last = generate<EVASIONS>(pos, list);
     while (list != last) {
-      const Move m = list->move;
-      const bool quick = safeWalks && type_of(m) <= PROMOTION && !(unsafeOrigins & from_square(m)) &&
-                         !(towers & to_square(m)) && !(do_siege2 && siege_type_of(m) == CAPTIVE_DROPOFF) &&
-                         (several || !(do_siege1 || do_siege2) || siege_type_of(m) != CAPTIVE_TRANSFER ||
-                          !(pos.pieces(us) & to_square(m)));
-      if (quick || pos.pl_move_is_legal(m, pinned))
+      if (legal.isLegal(pos, list->move))
         ++list;
       else
         list->move = (--last)->move;

@@ -217,6 +217,11 @@ void Position::flip() {
     put_piece(Piece(pos.board[s] ^ 16), Square(s ^ 56));
   }
 
+  compute_state();
+  VORN_ASSERT(pos_validate());
+}
+
+void Position::compute_state() {
   st->key = compute_key();
   st->materialKey = compute_material_key();
   st->psq = compute_psq_score();
@@ -224,8 +229,6 @@ void Position::flip() {
   st->npMaterial[WHITE] = compute_non_pawn_material(WHITE);
   st->npMaterial[BLACK] = compute_non_pawn_material(BLACK);
   st->checkersBB = compute_checkers();
-
-  VORN_ASSERT(pos_validate());
 }
 
 // Leaves its message in posErrMsg only on failure, so that search threads

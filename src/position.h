@@ -426,6 +426,10 @@ class Position {
   void do_null_move(StateInfo& backup);
 
  private:
+  // Recomputes every derived quantity of the current record from the board:
+  // keys, material, scores and checkers.
+  void compute_state();
+
   // Siege transitions made by do_move (step 7) and reversed by undo_move.
   void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
   void undo_siege_move(Move m);

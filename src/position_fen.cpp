@@ -260,13 +260,7 @@ bool Position::set(const std::string& fenText, Thread* th) {
   }
 
   // Step 6. The derived state
-  st->key = compute_key();
-  st->materialKey = compute_material_key();
-  st->psq = compute_psq_score();
-  st->psqSiege = compute_psq_siege_score();
-  st->npMaterial[WHITE] = compute_non_pawn_material(WHITE);
-  st->npMaterial[BLACK] = compute_non_pawn_material(BLACK);
-  setInitialCheckers();
+  compute_state();
   ownerThread = th;
 
   // Step 7. The consistency check

@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <stack>
+#include <vector>
 
 #include "benchmark.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
+#include "tt.h"
 #include "types.h"
+#include "ucioption.h"
 
 // ---------------------------------------------------------------------------
 // Front-end state
@@ -23,6 +27,7 @@ double blackMoveTime = 0;
 int skillLevel = 0;
 int skillLevelBlack = 0;
 int computerOnComputer = 0;
+bool hasSetWhiteTT = false;
 bool computerStillMoving = false;
 int gameType = 1;
 const char* StartFEN = startBoards[1].openings[0].fen;
@@ -61,6 +66,13 @@ bool parse_int(const std::string& word, int& out) {
   const char* last = first + word.size();
   auto [end, ec] = std::from_chars(first, last, out);
   return ec == std::errc() && end == last && !word.empty();
+}
+
+// A number as atoi reads it (leading blanks, a sign, the digits up to the
+// first other character, 0 without digits), with a number too large for an
+// int clamped to the nearest int instead of undefined.
+int atoi_clamped(const std::string& s) {
+  return int(std::clamp<long long>(std::strtoll(s.c_str(), nullptr, 10), INT_MIN, INT_MAX));
 }
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
@@ -182,6 +194,64 @@ void cmd_signal_search(CommandContext&) {}
 
 void cmd_display(CommandContext&) { displayCurrentBoardWithMoves(loopPosition); }
 
+// "ucinewgame [settings]": a fresh table for the new game; the rest of the
+// line may choose the game type and rules, as "board rescuegeneral
+// exchanges 0" does.
+void cmd_new_game(CommandContext& ctx) {
+  TT->clear();
+  std::string settings, word;
+  while (ctx.is >> word)
+    settings += word + " ";
+  if (!settings.empty())
+    setGameSettings(settings, true);
+  setupMagicianExtendedDemotionBB();
+}
+
+void cmd_is_ready(CommandContext&) { sync_cout << "readyok" << sync_endl; }
+
+void cmd_set_option(CommandContext& ctx) { set_option(ctx.is); }
+
+// "boardtypes": the names of the game types, each followed by a blank.
+void cmd_board_types(CommandContext&) {
+  std::string names;
+  for (const StartBoard& b : startBoards)
+    names += std::string(b.name) + " ";
+  sync_cout << names << sync_endl;
+}
+
+// "key": the two keys of the loop's position in hexadecimal. They are
+// formatted on a stream of their own, so that standard output keeps
+// printing decimal numbers.
+void cmd_key(CommandContext&) {
+  std::ostringstream keys;
+  keys << std::hex << "position key: " << loopPosition.key()
+       << "\nmaterial key: " << loopPosition.material_key();
+  sync_cout << keys.str() << sync_endl;
+}
+
+// "uci": the identification, every published option, and "uciok".
+void cmd_uci(CommandContext&) {
+  sync_cout << "id name " << engine_info(true) << "\n" << Options << "\nuciok" << sync_endl;
+}
+
+// "setmem MB": the hash size through the option "Hash", which ignores sizes
+// out of its range; White's own table follows the new size.
+void cmd_set_mem(CommandContext& ctx) {
+  std::string word;
+  ctx.is >> word;
+  if (atoi_clamped(word) < 1) {
+    std::cout << "Memory size (MB) must be a positive number" << std::endl;
+    return;
+  }
+  std::istringstream option("name Hash value " + word);
+  set_option(option);
+  std::cout << "Current mem size: " << int(Options["Hash"]) << "MB" << std::endl;
+  if (computerOnComputer) {
+    setComputerOnComputer("off", false);
+    setComputerOnComputer("on", false);
+  }
+}
+
 // "perft N": the tree count of the loop's position to N plies, reported on
 // standard error by the benchmark. Depth 0 counts the position itself, as
 // tree counts usually do; a depth that is no such number is answered with a
@@ -194,8 +264,8 @@ void cmd_perft(CommandContext& ctx) {
     std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
     return;
   }
-  // The options "Hash" and "Threads" do not exist yet: their defaults.
-  std::istringstream args("32 1 " + _itoa(depth) + " current perft");
+  std::istringstream args(_itoa(int(Options["Hash"])) + " " + _itoa(int(Options["Threads"])) + " " +
+                          _itoa(depth) + " current perft");
   benchmark(loopPosition, args);
 }
 
@@ -308,9 +378,15 @@ constexpr Command Commands[] = {
     {"quit", nullptr, 0, cmd_signal_search, true},
     {"stop", nullptr, 0, cmd_signal_search, true},
     {"ponderhit", nullptr, 0, cmd_signal_search, true},
+    {"ucinewgame", nullptr, 0, cmd_new_game, true},
     {"d", nullptr, 0, cmd_display, true},
+    {"isready", nullptr, 0, cmd_is_ready, true},
+    {"setoption", nullptr, 0, cmd_set_option, true},
+    {"boardtypes", nullptr, 0, cmd_board_types, true},
     // ---- refused while the computer is moving ----
     {"perft", nullptr, 1, cmd_perft, false},
+    {"key", nullptr, 0, cmd_key, false},
+    {"uci", nullptr, 0, cmd_uci, false},
     {"new", nullptr, 0, cmd_new, false},
     {"rules", nullptr, 0, cmd_rules, false},
     {"game", nullptr, 0, cmd_game, false},
@@ -321,6 +397,7 @@ constexpr Command Commands[] = {
     {"nev", nullptr, 0, cmd_list_moves<NON_EVASIONS>, false},
     {"cap", nullptr, 0, cmd_list_moves<CAPTURES>, false},
     {"leg", nullptr, 0, cmd_list_moves<LEGAL>, false},
+    {"setmem", nullptr, 0, cmd_set_mem, false},
     {"?", nullptr, 0, cmd_help, false},
     {"position", nullptr, 0, cmd_position, false},
     {"bench", nullptr, 0, cmd_bench, false},
@@ -449,6 +526,32 @@ void displayCurrentBoardWithMoves(Position& pos) {
   sync_cout << pos.pretty(MOVE_NONE, true, false) << sync_endl;
 }
 
+// ---------------------------------------------------------------------------
+// Protocol commands
+
+void set_option(std::istringstream& is) {
+  std::string token, name, value;
+  is >> token;  // "name"
+  while (is >> token && token != "value")
+    name += (name.empty() ? "" : " ") + token;
+  while (is >> token)
+    value += (value.empty() ? "" : " ") + token;
+
+  const auto option = Options.find(name);
+  if (option == Options.end())
+    sync_cout << "No such option: " << name << sync_endl;
+  else
+    option->second = value;
+}
+
+void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
+             std::vector<Move>& searchMoves) {
+  std::vector<std::string> words;
+  UCI::read_go_limits(is, limits, words);
+  for (std::string& word : words)
+    searchMoves.push_back(move_from_uci(pos, word, VORN_NOTATION));
+}
+
 void waitForInput() {
   std::string line;
   std::getline(std::cin, line);
@@ -456,6 +559,109 @@ void waitForInput() {
 
 // ---------------------------------------------------------------------------
 // Game settings
+
+namespace {
+
+// The rule switches of a settings text, in the order they are applied.
+struct SettingKey {
+  const char* key;
+  int* rule;
+};
+
+const SettingKey RuleKeys[] = {
+    {"bondsmenLeaders", &bondsmen_leaders},
+    {"basePromotions", &do_base_promotions},
+    {"capturePromotions", &do_promotions},
+    {"exchanges", &do_exchanges},
+    {"magicianDemotesVorn", &magician_can_demote_vorn},
+    {"swordsCaptureMounts", &sword_can_capture_sliders},
+    {"magicianExtendedDemotionSqs", &magician_extended_demotion_sqs},
+    {"powerMagicianExtendedDemotionSqs", &magician2_extended_demotion_sqs},
+    {"siegeExchanges", &do_siege1_exchanges},
+};
+
+}  // namespace
+
+std::string getGameSetting(std::string text, const char* key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos)
+    return "";
+  std::istringstream is(text.substr(at + std::char_traits<char>::length(key)));
+  std::string word;
+  is >> word;
+  return word;
+}
+
+// A client names only what it changes; a game file holds every setting, so
+// a key missing from a file means 0.
+void setGameSettings(std::string text, bool fromClient) {
+  const std::string board = getGameSetting(text, "board");
+  if (!board.empty() || !fromClient) {
+    gameType = -1;
+    do_siege1 = do_siege2 = 0;
+    for (const StartBoard& b : startBoards)
+      if (board == b.name) {
+        gameType = b.type;
+        do_siege1 = b.type == 3;
+        do_siege2 = b.type == 4;
+        break;
+      }
+    if (gameType < 0) {
+      gameType = 1;
+      std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
+    }
+  }
+
+  for (const SettingKey& k : RuleKeys) {
+    const std::string v = getGameSetting(text, k.key);
+    if (!v.empty() || !fromClient)
+      *k.rule = atoi_clamped(v);
+  }
+
+  if (fromClient)
+    return;
+  defaultMoveTime = std::strtod(getGameSetting(text, "defaultMoveTime").c_str(), nullptr);
+  blackMoveTime = std::strtod(getGameSetting(text, "blackMoveTime").c_str(), nullptr);
+  skillLevel = atoi_clamped(getGameSetting(text, "defaultDepth"));
+  skillLevelBlack = atoi_clamped(getGameSetting(text, "blackDepth"));
+  computerOnComputer = atoi_clamped(getGameSetting(text, "computerOnComputer"));
+  setComputerOnComputer(_itoa(computerOnComputer), false);
+  setMessageLevel(getGameSetting(text, "msgLevel"), false);
+}
+
+void setComputerOnComputer(std::string arg, bool verbose) {
+  if (arg != "off" && arg != "0") {
+    computerOnComputer = 1;
+    if (verbose)
+      std::cout << "ok, computer on computer mode turned on, mem size: " << int(Options["Hash"]) << "MB"
+                << std::endl;
+    if (!hasSetWhiteTT) {
+      TT_white.set_size(size_t(int(Options["Hash"])));
+      hasSetWhiteTT = true;
+    }
+    return;
+  }
+  computerOnComputer = 0;
+  if (verbose)
+    std::cout << "ok, computer on computer mode turned off" << std::endl;
+  if (hasSetWhiteTT) {
+    TT_white.set_size(0);
+    hasSetWhiteTT = false;
+  }
+  TT = &TT_black;
+}
+
+void setMessageLevel(std::string arg, bool verbose) {
+  const int n = atoi_clamped(arg);
+  if (n < 0 || n > 2) {
+    std::cout << "Message level must be between [0-" << 2 << "]" << std::endl;
+    return;
+  }
+  msgLevel = n;
+  if (verbose)
+    std::cout << "ok, Message level set to " << n << std::endl;
+  MessageLevel = OutputLevelFlags[n];
+}
 
 void showRules() {
   std::cout << "\nCurrent game rules:"
@@ -519,6 +725,7 @@ void UCI::loop(const std::string& args) {
   blackMoveTime = 0;
   skillLevel = skillLevelBlack = 0;
   computerOnComputer = 0;
+  hasSetWhiteTT = false;
   MessageLevel = OutputLevelFlags[msgLevel];
   lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
 

@@ -3,8 +3,13 @@
 #ifndef VORN_UCI_H
 #define VORN_UCI_H
 
+#include <istream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "search.h"
+#include "types.h"
 
 class Position;
 
@@ -20,6 +25,7 @@ extern double blackMoveTime;     // console move time of Black, 0 = as White
 extern int skillLevel;           // console depth limit of White, 0 = default
 extern int skillLevelBlack;      // console depth limit of Black, 0 = default
 extern int computerOnComputer;   // the computer plays both sides
+extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
 extern bool computerStillMoving;  // a search started by "go" or "g" is running
 extern int gameType;              // index of the current game type in startBoards
 extern const char* StartFEN;      // start board of the current game type
@@ -52,7 +58,32 @@ void displayCurrentBoardWithMoves(Position& pos);
 // Reads one line from standard input and discards it.
 void waitForInput();
 
+// Protocol commands
+// "setoption": the word after the command (normally "name") is skipped; the
+// name is every word up to "value", the value every word after it, each
+// joined with single blanks. An unknown name is reported; the option itself
+// ignores values it does not accept.
+void set_option(std::istringstream& is);
+// The reading half of "go": the limit words go into limits (which the caller
+// has prepared), and every word after "searchmoves" becomes a move of pos
+// (MOVE_NONE for a word that names no legal move, so that it matches none).
+void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
+             std::vector<Move>& searchMoves);
+
 // Game settings
+// The first word after the first occurrence of key in text (a plain,
+// case-sensitive substring search); "" when the key is absent or nothing
+// follows it.
+std::string getGameSetting(std::string text, const char* key);
+// Applies a settings text: the game type ("board"), the rule switches and,
+// from a game file only, the console settings. A text from a client changes
+// only what it names; a file sets every key, a missing one to 0.
+void setGameSettings(std::string text, bool fromClient);
+// Any argument but "off" and "0" switches computer-against-computer play
+// on, giving White its own table; "off" and "0" switch it off again.
+void setComputerOnComputer(std::string arg, bool verbose);
+// Sets the message level 0..2 and its output switches.
+void setMessageLevel(std::string arg, bool verbose);
 void showRules();
 void showGameOptions();
 

@@ -49,5 +49,16 @@ check set_up_position $'sp 8/1k2A/a5K w 0 1\nperft 1\nbench 32 1 1 current perft
 # count: nothing more on standard error.
 check depth_zero_and_bad_depths $'perft 0\nperft\nperft -2\nperft two\nquit\n' "$(report 0 1)"$'\n'
 
+# A file of positions: a text the reader rejects is skipped after its
+# header (the reader's message goes to standard output); the others count.
+printf 'k7/8/8/8/8/8/8/7K w 0 1\n\nKK6/8/8/8/8/8/8/k7 w 0 1\n8/1k2A/a5K w 0 1\n' >positions.fen
+check position_file $'bench 32 1 1 positions.fen perft\nquit\n' \
+  $'\nPosition: 1/3\n\nPerft 1 leaf nodes: 11\n\nPosition: 2/3\n\nPosition: 3/3\n\nPerft 1 leaf nodes: 27\n\n===========================\nTotal time (ms) : T\nNodes searched  : 38\nNodes/second    : N\n'
+if ! grep -qx 'Two or more white vorns on board' stdout; then
+  echo "FAIL position_file: the reader's message is missing"
+  fail=1
+fi
+check missing_file $'bench 32 1 1 no-such-file.fen perft\nquit\n' $'Unable to open file no-such-file.fen\n'
+
 [[ $fail -eq 0 ]] && echo "perft report: all runs as expected"
 exit $fail

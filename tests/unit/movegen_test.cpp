@@ -169,7 +169,17 @@ const Case CrossCheckCases[] = {
     {"rescuevorn", "", "4f3/8/8/8/8/8/1W6/7F w 0 1 b2 1 - 1"},
     {"rescuevorn", "", "4f3/8/8/6W1/8/8/8/7F w 0 1 g5 1 - 1 BreachedWhite { h5 }"},
     {"powermagician", "nobondsmenleaders powermagicianextendeddemotionsqs 2", ""},
-    {"magician", "nobondsmenleaders magicianextendeddemotionsqs 2 nomagiciandemotesvorn", "k7/8/8/3w4/3M4/8/4K3/8 w 0 1"},
+    {"magician", "nobondsmenleaders magicianextendeddemotionsqs 2 nomagiciandemotesvorn", "k7/8/8/3w4/3M4/8/4K3/8 w 0 1"},    {"magician", "nobondsmenleaders", "k7/8/8/8/3M4/8/3n4/4J3 w 0 1"},
+    {"magician", "", "4k3/8/8/3f4/8/8/3Fa3/4K3 w 0 1"},
+    {"magician", "nobondsmenleaders", "4k3/8/8/3f4/8/8/3Fa3/4K3 w 0 1"},
+    {"magician", "nobondsmenleaders", "k7/8/8/8/3s4/4K3/8/8 w 0 1"},
+    {"magician", "nobondsmenleaders swordscapturemounts", "k7/8/8/8/3s4/4K3/8/8 w 0 1"},
+    {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/8/1A6/8/7K w 0 1 b3"},
+    {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/8/2A5/8/7K w 0 1 - Breached { d4 }"},
+    {"rescuevorn", "", "4f3/8/8/8/8/8/8/W6F w 0 1 a1 1 - 1"},
+    {"magician", "nobondsmenleaders capturepromotions", "k7/8/8/8/8/3a4/4S3/7K w 0 1"},
+    {"magician", "nobondsmenleaders", "k7/1A6/8/3K4/8/8/8/8 b 0 1"},
+    {"magician", "nobondsmenleaders", "k7/8/2A5/3K4/8/8/8/8 w 0 1"},
 };
 
 TEST(MovegenCrossCheck, LegalListEqualsBruteForceTwoPliesDeep) {

@@ -16,19 +16,6 @@
 
 namespace {
 
-template <typename T>
-class ValueGuard {
- public:
-  ValueGuard(T& v, T value) : v_(v), old_(v) { v_ = value; }
-  ~ValueGuard() { v_ = old_; }
-  ValueGuard(const ValueGuard&) = delete;
-  ValueGuard& operator=(const ValueGuard&) = delete;
-
- private:
-  T& v_;
-  T old_;
-};
-
 class NotationTest : public ::testing::Test {
  protected:
   void SetUp() override { init_engine_tables(); }

@@ -13,19 +13,6 @@
 
 namespace {
 
-// Sets a rule switch for one test and puts the old value back.
-class SwitchGuard {
- public:
-  SwitchGuard(int& sw, int value) : sw_(sw), old_(sw) { sw_ = value; }
-  ~SwitchGuard() { sw_ = old_; }
-  SwitchGuard(const SwitchGuard&) = delete;
-  SwitchGuard& operator=(const SwitchGuard&) = delete;
-
- private:
-  int& sw_;
-  int old_;
-};
-
 // The raw bytes of a position and of its current state record.
 struct Snapshot {
   explicit Snapshot(const Position& pos) : bytes(sizeof(Position)), record(*pos.state()) {
@@ -141,9 +128,9 @@ class PositionMoveTable : public ::testing::TestWithParam<MoveCase> {
 
 TEST_P(PositionMoveTable, MakeIsConsistentAndUndoRestoresEveryByte) {
   const MoveCase& mc = GetParam();
-  SwitchGuard s1(do_siege1, mc.siegeMode == 1);
-  SwitchGuard s2(do_siege2, mc.siegeMode == 2);
-  SwitchGuard pr(do_promotions, mc.promotions);
+  ValueGuard<int> s1(do_siege1, mc.siegeMode == 1);
+  ValueGuard<int> s2(do_siege2, mc.siegeMode == 2);
+  ValueGuard<int> pr(do_promotions, mc.promotions);
   Position pos;
   ASSERT_TRUE(pos.set(mc.fen, nullptr)) << mc.name;
   const Snapshot before(pos);

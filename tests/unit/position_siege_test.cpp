@@ -11,18 +11,6 @@
 
 namespace {
 
-class SwitchGuard {
- public:
-  SwitchGuard(int& sw, int value) : sw_(sw), old_(sw) { sw_ = value; }
-  ~SwitchGuard() { sw_ = old_; }
-  SwitchGuard(const SwitchGuard&) = delete;
-  SwitchGuard& operator=(const SwitchGuard&) = delete;
-
- private:
-  int& sw_;
-  int old_;
-};
-
 // A test in one siege mode; the switches go back afterwards.
 class SiegeTest : public ::testing::Test {
  protected:
@@ -43,7 +31,7 @@ class SiegeTest : public ::testing::Test {
   }
 
  private:
-  SwitchGuard s1_, s2_;
+  ValueGuard<int> s1_, s2_;
   std::vector<Move> played_;
 };
 
@@ -140,8 +128,8 @@ class PositionSiegeKind : public ::testing::TestWithParam<KindCase> {
 
 TEST_P(PositionSiegeKind, SiegeTypeOf) {
   const KindCase& kc = GetParam();
-  SwitchGuard s1(do_siege1, kc.mode == 1);
-  SwitchGuard s2(do_siege2, kc.mode == 2);
+  ValueGuard<int> s1(do_siege1, kc.mode == 1);
+  ValueGuard<int> s2(do_siege2, kc.mode == 2);
   Position pos;
   ASSERT_TRUE(pos.set(kc.fen, nullptr)) << kc.fen;
   EXPECT_EQ(pos.siegeTypeOf(kc.from, kc.to, kc.type), kc.expected) << kc.fen;
@@ -260,11 +248,11 @@ TEST_F(PositionSiege1, HolderScoreAndTrace) {
   // A sword far away on the wrong colour of squares pays the penalty.
   ASSERT_TRUE(pos.set("k7/8/8/8/5S2/8/8/7K w 0 1 f4", nullptr));
   {
-    SwitchGuard ex(do_siege1_exchanges, 1);
+    ValueGuard<int> ex(do_siege1_exchanges, 1);
     EXPECT_EQ(pos.scoreSiege1CaptiveHolder(WHITE, false), 105 + 50 - 120);
   }
   {
-    SwitchGuard ex(do_siege1_exchanges, 0);
+    ValueGuard<int> ex(do_siege1_exchanges, 0);
     EXPECT_EQ(pos.scoreSiege1CaptiveHolder(WHITE, false), 105 + 50 - 360);
   }
 

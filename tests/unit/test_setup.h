@@ -43,6 +43,20 @@ class CoutCapture {
   std::streambuf* old_;
 };
 
+// Sets a rule switch or setting for one test and puts the old value back.
+template <typename T>
+class ValueGuard {
+ public:
+  ValueGuard(T& v, T value) : v_(v), old_(v) { v_ = value; }
+  ~ValueGuard() { v_ = old_; }
+  ValueGuard(const ValueGuard&) = delete;
+  ValueGuard& operator=(const ValueGuard&) = delete;
+
+ private:
+  T& v_;
+  T old_;
+};
+
 // Saves every rule switch and siege setting and puts them back (with the
 // piece values and demotion patterns refreshed) when the test ends.
 class RuleGuard {
