@@ -285,13 +285,92 @@ template <PieceType Pt>
   return true;
 }
 
+// The squares a piece of type Pt on `from` could reach on any board (all
+// within one king step, two, or, for the line movers, their patterns).
+template <PieceType Pt>
+inline Bitboard reachBound(Square from) {
+  if constexpr (Pt == ASSASSIN || Pt == WARRIOR)
+    return StepAttacksBB[WARRIOR][from];
+  else if constexpr (Pt == BONDSMAN || Pt == VORN)
+    return PseudoAttacks[Pt][from];
+  else
+    return StepAttacksBB[ARCHER][from];
+}
+
+// The legality shortcut: moves that surely keep the leader safe skip the
+// full test. With several leaders those are the plain moves and promotions
+// that walk no leader into a tower and free no captive; with one leader and
+// no check, those of a piece that neither is the leader nor shields it.
+struct LegalityShortcut {
+  Bitboard pinned;
+  Bitboard unsafeOrigins;
+  Bitboard friendly, towers;
+  bool several, safeWalks, siege, siege2;
+  int failed;  // moves marked as failing the test
+
+  explicit LegalityShortcut(const GenState& g)
+      : pinned(g.pos.pinned_pieces()),
+        unsafeOrigins(g.multipleLeaders ? Bitboard(0) : pinned | g.leaderBB),
+        friendly(g.friendly),
+        towers(g.towers),
+        several(g.multipleLeaders),
+        safeWalks(several || !g.inCheck),
+        siege(g.siege),
+        siege2(do_siege2),
+        failed(0) {}
+
+  bool surelyLegal(Move m) const {
+    const SiegeType sk = siege_type_of(m);
+    return safeWalks && type_of(m) <= PROMOTION && !(unsafeOrigins & from_square(m)) && !(towers & to_square(m)) &&
+           !(siege2 && sk == CAPTIVE_DROPOFF) &&
+           (several || !siege || sk != CAPTIVE_TRANSFER || !(friendly & to_square(m)));
+  }
+
+  // Whether the plain moves and promotions of a piece of type Pt on `from`
+  // all pass the shortcut without looking at them: those of a piece that
+  // carries no captive and cannot reach a tower do.
+  template <PieceType Pt>
+  bool walksSurelyLegal(const GenState& g, Square from) const {
+    return safeWalks && !(unsafeOrigins & from) && !(g.carriers & from) && !(g.towers & reachBound<Pt>(from));
+  }
+
+  bool isLegal(const Position& pos, Move m) const { return surelyLegal(m) || pos.pl_move_is_legal(m, pinned); }
+
+  // Marks, by a score of 1, the moves of [first, last) that would leave the
+  // leader in danger.
+  void markIllegal(const Position& pos, MoveStack* first, MoveStack* last) {
+    for (MoveStack* it = first; it != last; ++it)
+      if (!isLegal(pos, it->move)) {
+        it->score = 1;
+        ++failed;
+      }
+  }
+};
+
+// Removes the marked moves of [first, last), each by overwriting it with
+// the last move of the list, and returns the new end.
+MoveStack* removeMarked(MoveStack* first, MoveStack* last) {
+  while (first != last) {
+    if (first->score)
+      *first = *--last;
+    else
+      ++first;
+  }
+  return last;
+}
+
 // Every move of the piece of type Pt on `from` of category T. In check, a
 // non-leader piece moves only onto the evasion targets (a drop-off, which
 // may free a second leader, excepted) and gets no base promotions; the
-// leader's moves into the enemy base are promotions only.
+// leader's moves into the enemy base are promotions only. For the legal
+// list (out of check) the moves that may fail the legality test are tested
+// as they are written: the demotions and exchanges always, the others
+// unless they all surely pass.
 template <GenType T, Color Us, PieceType Pt>
-MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from) {
+MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, LegalityShortcut* legal = nullptr) {
   constexpr Piece Pc = piece_of(Us, Pt);
+  MoveStack* const first = list;
+  const bool testWalks = T == LEGAL && !legal->walksSurelyLegal<Pt>(g, from);
   const bool isLeader = (g.leaderBB & from) != 0;
   const SiegeType fromKind = g.siege ? g.carrierKind(from) : SIEGE_NORMAL;
   Bitboard reach = plainReach<Us, Pt>(g, from, fromKind);
@@ -320,6 +399,7 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from) {
 
   // 3. Demotions: enemy pieces (tactical) and, in a siege mode, intact tower
   // squares (quiet; they never end a check).
+  MoveStack* const special = list;
   if constexpr (isMagicianType(Pt)) {
     if (g.demotions) {
       const Bitboard row = StepAttacksBB[Pc][from];
@@ -337,6 +417,9 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from) {
       list = emit<T, EXCHANGE>(g, list, from, fromKind, StepAttacksBB[ARCHER][from] & g.exchangePartners<Pt>(),
                                ~Bitboard(0));
   }
+  if constexpr (T == LEGAL && (isMagicianType(Pt) || isExchangePieceType(Pt)))
+    if (!testWalks)
+      legal->markIllegal(g.pos, special, list);
 
   // 5. Plain moves and captures, with the captive hand-overs, by ascending
   // destination. A capture into the enemy base is only a promotion; an
@@ -347,104 +430,20 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from) {
     plain &= ~base;
   if constexpr (T != EVASIONS)
     plain |= handOverTargets<Pt>(g, from, fromKind);
-  return emit<T, NORMAL>(g, list, from, fromKind, plain, g.enemy);
-}
-
-// The squares a piece of type Pt on `from` could reach on any board (all
-// within one king step, two, or, for the line movers, their patterns).
-template <PieceType Pt>
-inline Bitboard reachBound(Square from) {
-  if constexpr (Pt == ASSASSIN || Pt == WARRIOR)
-    return StepAttacksBB[WARRIOR][from];
-  else if constexpr (Pt == BONDSMAN || Pt == VORN)
-    return PseudoAttacks[Pt][from];
-  else
-    return StepAttacksBB[ARCHER][from];
-}
-
-// The legality shortcut: moves that surely keep the leader safe skip the
-// full test. With several leaders those are the plain moves and promotions
-// that walk no leader into a tower and free no captive; with one leader and
-// no check, those of a piece that neither is the leader nor shields it.
-struct LegalityShortcut {
-  Bitboard pinned;
-  Bitboard unsafeOrigins;
-  Bitboard friendly, towers;
-  bool several, safeWalks, siege, siege2;
-  int failed;  // moves marked as failing the test
-
-  explicit LegalityShortcut(const Position& pos)
-      : pinned(pos.pinned_pieces()),
-        unsafeOrigins(0),
-        friendly(pos.pieces(pos.side_to_move())),
-        towers(pos.towers()),
-        several(pos.hasMultipleLeaders(pos.side_to_move())),
-        safeWalks(several || !pos.checkers()),
-        siege(do_siege1 || do_siege2),
-        siege2(do_siege2),
-        failed(0) {
-    if (!several)
-      unsafeOrigins = pinned | squareSet(pos.vorn_square(pos.side_to_move()));
-  }
-
-  bool surelyLegal(Move m) const {
-    const SiegeType sk = siege_type_of(m);
-    return safeWalks && type_of(m) <= PROMOTION && !(unsafeOrigins & from_square(m)) && !(towers & to_square(m)) &&
-           !(siege2 && sk == CAPTIVE_DROPOFF) &&
-           (several || !siege || sk != CAPTIVE_TRANSFER || !(friendly & to_square(m)));
-  }
-
-  // Whether every move of a piece of type Pt on `from` passes the shortcut
-  // without looking at the moves: a piece that neither demotes nor
-  // exchanges, carries no captive and cannot reach a tower only walks and
-  // promotes.
-  template <PieceType Pt>
-  bool allSurelyLegal(const GenState& g, Square from) const {
-    return safeWalks && !(unsafeOrigins & from) && !isMagicianType(Pt) && !isExchangePieceType(Pt) &&
-           !(g.carriers & from) && !(g.towers & reachBound<Pt>(from));
-  }
-
-  bool isLegal(const Position& pos, Move m) const { return surelyLegal(m) || pos.pl_move_is_legal(m, pinned); }
-
-  // Marks, by a score of 1, the moves of [first, last) that would leave the
-  // leader in danger.
-  void markIllegal(const Position& pos, MoveStack* first, MoveStack* last) {
-    for (MoveStack* it = first; it != last; ++it)
-      if (!isLegal(pos, it->move)) {
-        it->score = 1;
-        ++failed;
-      }
-  }
-};
-
-// Removes the marked moves of [first, last), each by overwriting it with
-// the last move of the list, and returns the new end.
-MoveStack* removeMarked(MoveStack* first, MoveStack* last) {
-  while (first != last) {
-    if (first->score)
-      *first = *--last;
-    else
-      ++first;
-  }
-  return last;
+  list = emit<T, NORMAL>(g, list, from, fromKind, plain, g.enemy);
+  if (testWalks)
+    legal->markIllegal(g.pos, first, list);
+  return list;
 }
 
 // The moves of category T of every piece of type Pt but the one on `skip`
-// (the leader, already generated by the evasions). For the legal list each
-// piece's moves are tested at once, unless they all surely pass.
+// (the leader, already generated by the evasions).
 template <GenType T, Color Us, PieceType Pt>
 MoveStack* generateType(const GenState& g, MoveStack* list, Square skip, LegalityShortcut* legal) {
   const Square* pl = g.pos.piece_list(Us, Pt);
-  for (int i = 0, n = g.pos.piece_count(Us, Pt); i < n; ++i) {
-    const Square from = pl[i];
-    if (from == skip)
-      continue;
-    MoveStack* const first = list;
-    list = generatePiece<T, Us, Pt>(g, list, from);
-    if constexpr (T == LEGAL)
-      if (!legal->allSurelyLegal<Pt>(g, from))
-        legal->markIllegal(g.pos, first, list);
-  }
+  for (int i = 0, n = g.pos.piece_count(Us, Pt); i < n; ++i)
+    if (pl[i] != skip)
+      list = generatePiece<T, Us, Pt>(g, list, pl[i], legal);
   return list;
 }
 
@@ -498,8 +497,19 @@ Bitboard evasionTargetSet(const Position& pos, Square k) {
   return result;
 }
 
+// The evasions: the leader first, then every other piece onto the target
+// squares.
+template <Color Us>
+MoveStack* generateEvasions(GenState& g, MoveStack* list) {
+  VORN_ASSERT(g.leaderBB);
+  const Square k = lsb(g.leaderBB);
+  g.evasionTargets = evasionTargetSet(g.pos, k);
+  list = generateLeader<EVASIONS, Us>(g, list, k);
+  return generateAll<EVASIONS, Us>(g, list, k);
+}
+
 template <GenType T, Color Us>
-MoveStack* generateFor(const Position& pos, MoveStack* list, LegalityShortcut* legal = nullptr);
+MoveStack* generateFor(const Position& pos, MoveStack* list);
 
 // Quiet moves that attack the enemy leader or threaten a siege win. Not in
 // check; siege mode 2 goes through generate2.
@@ -526,20 +536,33 @@ MoveStack* generateQuietChecks(const Position& pos, MoveStack* list) {
 }
 
 template <GenType T, Color Us>
-MoveStack* generateFor(const Position& pos, MoveStack* list, LegalityShortcut* legal) {
+MoveStack* generateFor(const Position& pos, MoveStack* list) {
   if constexpr (T == QUIET_CHECKS) {
     return generateQuietChecks<Us>(pos, list);
   } else {
     GenState g(pos, Us);
-    if constexpr (T == EVASIONS) {
-      // The leader first, then every other piece onto the target squares.
-      VORN_ASSERT(g.leaderBB);
-      const Square k = lsb(g.leaderBB);
-      g.evasionTargets = evasionTargetSet(pos, k);
-      list = generateLeader<T, Us>(g, list, k);
-      return generateAll<T, Us>(g, list, k);
-    } else
-      return generateAll<T, Us>(g, list, NO_SQUARE, legal);
+    if constexpr (T == LEGAL) {
+      // A move that fails the test is overwritten by the last move of the
+      // list, so the order of the list is that of filtering it as a whole.
+      // Out of check the moves are tested as they are written, and the
+      // removal runs only when a move failed.
+      LegalityShortcut legal(g);
+      if (!g.inCheck) {
+        MoveStack* const last = generateAll<LEGAL, Us>(g, list, NO_SQUARE, &legal);
+        return legal.failed ? removeMarked(list, last) : last;
+      }
+      MoveStack* last = generateEvasions<Us>(g, list);
+      while (list != last) {
+        if (legal.isLegal(pos, list->move))
+          ++list;
+        else
+          list->move = (--last)->move;
+      }
+      return last;
+    } else if constexpr (T == EVASIONS)
+      return generateEvasions<Us>(g, list);
+    else
+      return generateAll<T, Us>(g, list, NO_SQUARE);
   }
 }
 
@@ -553,24 +576,7 @@ MoveStack* generate(const Position& pos, MoveStack* list) {
     if (pos.vorn_square(WHITE) == NO_SQUARE || pos.vorn_square(BLACK) == NO_SQUARE ||
         (do_siege1 && pos.isSiege1Win(winner)))
       return list;
-    // A move that fails the test is overwritten by the last move of the
-    // list, so the order of the list is that of filtering it as a whole.
-    // Out of check each piece's moves are tested as they are written, and
-    // the removal runs only when a move failed.
-    LegalityShortcut legal(pos);
-    if (!pos.checkers()) {
-      MoveStack* const last = pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list, &legal)
-                                                          : generateFor<LEGAL, BLACK>(pos, list, &legal);
-      return legal.failed ? removeMarked(list, last) : last;
-    }
-    MoveStack* last = generate<EVASIONS>(pos, list);
-    while (list != last) {
-      if (legal.isLegal(pos, list->move))
-        ++list;
-      else
-        list->move = (--last)->move;
-    }
-    return last;
+    return pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list) : generateFor<LEGAL, BLACK>(pos, list);
   } else {
     if constexpr (T == EVASIONS)
       VORN_ASSERT(pos.checkers());

@@ -17,7 +17,7 @@ enum GenType { CAPTURES, QUIETS, QUIET_CHECKS, EVASIONS, NON_EVASIONS, LEGAL };
 constexpr int MAX_MOVES = 1536;
 
 // Writes the moves of category T and returns the end of the written moves.
-// Scores are not set.
+// The scores are 0.
 template <GenType T>
 MoveStack* generate(const Position& pos, MoveStack* list);
 

@@ -149,18 +149,6 @@ Value Position::compute_non_pawn_material(Color c) const {
 // ---------------------------------------------------------------------------
 // Leaders
 
-Square Position::vorn_square(Color c) const {
-  if (pieceCount[c][VORN])
-    return pieceList[c][VORN][0];
-  if (pieceCount[c][VORN_ARCHER])
-    return pieceList[c][VORN_ARCHER][0];
-  if (pieceCount[c][VORN_SWORD])
-    return pieceList[c][VORN_SWORD][0];
-  if (bondsmen_leaders && pieceCount[c][BONDSMAN])
-    return pieceList[c][BONDSMAN][0];
-  return NO_SQUARE;
-}
-
 // The leader's type, in the order of vorn_square. A side without a leader
 // is an internal inconsistency.
 PieceType Position::getVornType(Color c) const {
@@ -178,13 +166,6 @@ PieceType Position::getVornType(Color c) const {
   traceMoveStack("getVornType");
   VORN_ASSERT(vorn_square(c) != NO_SQUARE);
   return NO_TYPE;
-}
-
-// Under the bondsmen-leaders rule every bondsman leads, so a side can have
-// several leaders (and is then never in check).
-bool Position::hasMultipleLeaders(Color c) const {
-  const int bondsmen = pieceCount[c][BONDSMAN];
-  return bondsmen_leaders && (bondsmen >= 2 || (bondsmen == 1 && hasVornTypePiece(c)));
 }
 
 // Bondsmen are counted whatever the rule.

@@ -507,6 +507,25 @@ Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ,
 Bitboard _attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
 Bitboard __attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
 
+inline Square Position::vorn_square(Color c) const {
+  if (pieceCount[c][VORN])
+    return pieceList[c][VORN][0];
+  if (pieceCount[c][VORN_ARCHER])
+    return pieceList[c][VORN_ARCHER][0];
+  if (pieceCount[c][VORN_SWORD])
+    return pieceList[c][VORN_SWORD][0];
+  if (bondsmen_leaders && pieceCount[c][BONDSMAN])
+    return pieceList[c][BONDSMAN][0];
+  return NO_SQUARE;
+}
+
+// Under the bondsmen-leaders rule every bondsman leads, so a side can have
+// several leaders (and is then never in check).
+inline bool Position::hasMultipleLeaders(Color c) const {
+  const int bondsmen = pieceCount[c][BONDSMAN];
+  return bondsmen_leaders && (bondsmen >= 2 || (bondsmen == 1 && hasVornTypePiece(c)));
+}
+
 inline bool Position::pieceOn(Square s, Color c, PieceType pt) const {
   for (int i = 0; i < pieceCount[c][pt]; ++i)
     if (pieceList[c][pt][i] == s)
