@@ -304,6 +304,36 @@ Bitboard assassinExtraRange(const Position& pos, Square s, const Bitboard* occ) 
 // ---------------------------------------------------------------------------
 // Checks and threats to the leader
 
+namespace {
+
+// The pieces of `shields` that alone stand on the open route of one of the
+// attacker's blockable pieces to square k: a first-step square of a
+// two-step route (the `walkers` move like warriors), the single piece on a
+// bondsman's or vorn's line, or the square an assassin jumps over. Only
+// `occ` blocks the lines.
+Bitboard route_shields(const Position& pos, Square k, Color attacker, Bitboard walkers, Bitboard occ,
+                       Bitboard shields) {
+  Bitboard result = 0;
+  Bitboard b = (walkers & PseudoAttacks[WARRIOR][k]) | (pos.pieces(BONDSMAN, attacker) & PseudoAttacks[BONDSMAN][k]) |
+               (pos.pieces(VORN, attacker) & PseudoAttacks[VORN][k]);
+  while (b) {
+    const Square g = pop_lsb(&b);
+    if (WarriorPinnedSquaresBB[g][k])
+      result |= WarriorPinnedSquaresBB[g][k] & shields;
+    else {
+      const Bitboard between = BetweenBB[k][g] & occ;
+      if (between && !more_than_one(between) && (between & shields))
+        result |= between;
+    }
+  }
+  b = pos.pieces(ASSASSIN, attacker) & PseudoAttacks[ASSASSIN][k];
+  while (b)
+    result |= AssassinPinnedSquaresBB[pop_lsb(&b)][k] & shields;
+  return result;
+}
+
+}  // namespace
+
 // Our pieces that stand on the only open route of a blockable attacker to a
 // leader: with FindPinned the enemy's attackers of our leader (our pinned
 // pieces), else our attackers of their leader (our discovery candidates).
@@ -311,31 +341,9 @@ template <bool FindPinned>
 Bitboard Position::discovered_checkers() const {
   const Color attacker = FindPinned ? ~sideToMove : sideToMove;
   const Square k = vorn_square(FindPinned ? sideToMove : ~sideToMove);
-  if (k == NO_SQUARE)
-    return 0;
-
-  const Bitboard ours = pieces(sideToMove);
-  const Bitboard occ = pieces() | towers();
-  Bitboard result = 0;
-  Bitboard b = (pieces(WARRIOR, attacker) & PseudoAttacks[WARRIOR][k]) |
-               (pieces(BONDSMAN, attacker) & PseudoAttacks[BONDSMAN][k]) |
-               (pieces(VORN, attacker) & PseudoAttacks[VORN][k]);
-  while (b) {
-    const Square g = pop_lsb(&b);
-    if (WarriorPinnedSquaresBB[g][k])
-      result |= WarriorPinnedSquaresBB[g][k] & ours;
-    else {
-      const Bitboard between = BetweenBB[k][g] & occ;
-      if (between && !more_than_one(between) && (between & ours))
-        result |= between;
-    }
-  }
-  b = pieces(ASSASSIN, attacker) & PseudoAttacks[ASSASSIN][k];
-  while (b) {
-    const Square g = pop_lsb(&b);
-    result |= AssassinPinnedSquaresBB[g][k] & ours;
-  }
-  return result;
+  return k == NO_SQUARE ? 0
+                        : route_shields(*this, k, attacker, pieces(WARRIOR, attacker), pieces() | towers(),
+                                        pieces(sideToMove));
 }
 
 template Bitboard Position::discovered_checkers<true>() const;
@@ -348,31 +356,10 @@ template Bitboard Position::discovered_checkers<false>() const;
 template <bool FindPinned>
 Bitboard Position::siege1_discovered_checkers() const {
   const Color attacker = FindPinned ? ~sideToMove : sideToMove;
-  const Bitboard ours = pieces(sideToMove);
-  const Bitboard occ = pieces();
   Bitboard result = 0;
-  Bitboard targets = siege1WinBB[attacker];
-  while (targets) {
-    const Square w = pop_lsb(&targets);
-    Bitboard b = (pieces(WARRIOR, MAGICIAN2, attacker) & PseudoAttacks[WARRIOR][w]) |
-                 (pieces(BONDSMAN, attacker) & PseudoAttacks[BONDSMAN][w]) |
-                 (pieces(VORN, attacker) & PseudoAttacks[VORN][w]);
-    while (b) {
-      const Square g = pop_lsb(&b);
-      if (WarriorPinnedSquaresBB[g][w])
-        result |= WarriorPinnedSquaresBB[g][w] & ours;
-      else {
-        const Bitboard between = BetweenBB[w][g] & occ;
-        if (between && !more_than_one(between) && (between & ours))
-          result |= between;
-      }
-    }
-    b = pieces(ASSASSIN, attacker) & PseudoAttacks[ASSASSIN][w];
-    while (b) {
-      const Square g = pop_lsb(&b);
-      result |= AssassinPinnedSquaresBB[g][w] & ours;
-    }
-  }
+  for (Bitboard targets = siege1WinBB[attacker]; targets;)
+    result |= route_shields(*this, pop_lsb(&targets), attacker, pieces(WARRIOR, MAGICIAN2, attacker), pieces(),
+                            pieces(sideToMove));
   return result;
 }
 

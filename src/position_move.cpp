@@ -329,12 +329,26 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
   moverRemoved = false;
   newSt.isSuccessfulDropoff = false;
 
+  // A piece walking into an intact tower square disappears from the board.
+  auto vanishIntoTower = [&] {
+    VORN_ASSERT(board[to] == NO_PIECE);
+    VORN_ASSERT(type_of(m) == NORMAL);
+    newSt.originalPt = type_of(mover);
+    newSt.moverSlot = lift_piece(from, k);
+    newSt.halfmoveClock = 0;
+    moverRemoved = true;
+  };
+  // The first breach of a game earns the breaching side a bonus.
+  auto addKnockoutBonus = [&] {
+    newSt.psq += us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+  };
+
   if (do_siege1) {
     const Square cs = siege1CaptiveSquare;
     if (mt == DEMOTION && (siege1TowerBB & to)) {
       // Breach: the magician stays, the square opens for a pick-up.
       if (siege1TowerBB == siege1TowerStartBB && (siege1BoardHalf[us] & to))
-        newSt.psq += us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+        addKnockoutBonus();
       siege1TowerBB ^= to;
       siege1TowerPickupBB |= to;
       k ^= Zobrist::siegeTowers[popcount(siege1TowerBB)];
@@ -342,14 +356,8 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
       return;
     }
     if (siege1TowerBB & to) {
-      // A piece walking into an intact tower square disappears, and the
-      // captive it carried is back in the tower.
-      VORN_ASSERT(board[to] == NO_PIECE);
-      VORN_ASSERT(type_of(m) == NORMAL);
-      newSt.originalPt = type_of(mover);
-      newSt.moverSlot = lift_piece(from, k);
-      newSt.halfmoveClock = 0;
-      moverRemoved = true;
+      // The captive the vanished piece carried is back in the tower.
+      vanishIntoTower();
       if (sk == CAPTIVE_TRANSFER) {
         k ^= Zobrist::siege1CaptiveSquare[cs];
         siege1CaptiveSquare = to;
@@ -388,7 +396,7 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
     newSt.siege2_color = c;
     if (c == us && !siege2TowerPickupBB[WHITE] && !siege2TowerPickupBB[BLACK] &&
         siege2TowerBB[WHITE] == siege2TowerStartBB[WHITE] && siege2TowerBB[BLACK] == siege2TowerStartBB[BLACK])
-      newSt.psq += us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+      addKnockoutBonus();
     siege2TowerBB[c] ^= to;
     siege2TowerPickupBB[c] |= to;
     k ^= Zobrist::siegeTowers[popcount(siege2TowerBB[WHITE] | siege2TowerBB[BLACK])];
@@ -404,12 +412,7 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
 
   Color dropped = NO_COLOR;  // captive delivered by a drop-off
   if (intact & to) {
-    VORN_ASSERT(board[to] == NO_PIECE);
-    VORN_ASSERT(type_of(m) == NORMAL);
-    newSt.originalPt = type_of(mover);
-    newSt.moverSlot = lift_piece(from, k);
-    newSt.halfmoveClock = 0;
-    moverRemoved = true;
+    vanishIntoTower();
     if (sk == CAPTIVE_TRANSFER || sk == CAPTIVE_DROPOFF) {
       VORN_ASSERT((siege2_captive_square(WHITE) == from && siege2CaptiveAlive[WHITE]) ||
                   (siege2_captive_square(BLACK) == from && siege2CaptiveAlive[BLACK]));

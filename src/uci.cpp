@@ -68,13 +68,6 @@ bool parse_int(const std::string& word, int& out) {
   return ec == std::errc() && end == last && !word.empty();
 }
 
-// A number as atoi reads it (leading blanks, a sign, the digits up to the
-// first other character, 0 without digits), with a number too large for an
-// int clamped to the nearest int instead of undefined.
-int atoi_clamped(const std::string& s) {
-  return int(std::clamp<long long>(std::strtoll(s.c_str(), nullptr, 10), INT_MIN, INT_MAX));
-}
-
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
 // Prints the board as the console shows it after every set-up.
@@ -239,7 +232,7 @@ void cmd_uci(CommandContext&) {
 void cmd_set_mem(CommandContext& ctx) {
   std::string word;
   ctx.is >> word;
-  if (atoi_clamped(word) < 1) {
+  if (UCI::checked_atoi(word) < 1) {
     std::cout << "Memory size (MB) must be a positive number" << std::endl;
     return;
   }
@@ -615,16 +608,16 @@ void setGameSettings(std::string text, bool fromClient) {
   for (const SettingKey& k : RuleKeys) {
     const std::string v = getGameSetting(text, k.key);
     if (!v.empty() || !fromClient)
-      *k.rule = atoi_clamped(v);
+      *k.rule = UCI::checked_atoi(v);
   }
 
   if (fromClient)
     return;
   defaultMoveTime = std::strtod(getGameSetting(text, "defaultMoveTime").c_str(), nullptr);
   blackMoveTime = std::strtod(getGameSetting(text, "blackMoveTime").c_str(), nullptr);
-  skillLevel = atoi_clamped(getGameSetting(text, "defaultDepth"));
-  skillLevelBlack = atoi_clamped(getGameSetting(text, "blackDepth"));
-  computerOnComputer = atoi_clamped(getGameSetting(text, "computerOnComputer"));
+  skillLevel = UCI::checked_atoi(getGameSetting(text, "defaultDepth"));
+  skillLevelBlack = UCI::checked_atoi(getGameSetting(text, "blackDepth"));
+  computerOnComputer = UCI::checked_atoi(getGameSetting(text, "computerOnComputer"));
   setComputerOnComputer(_itoa(computerOnComputer), false);
   setMessageLevel(getGameSetting(text, "msgLevel"), false);
 }
@@ -652,7 +645,7 @@ void setComputerOnComputer(std::string arg, bool verbose) {
 }
 
 void setMessageLevel(std::string arg, bool verbose) {
-  const int n = atoi_clamped(arg);
+  const int n = UCI::checked_atoi(arg);
   if (n < 0 || n > 2) {
     std::cout << "Message level must be between [0-" << 2 << "]" << std::endl;
     return;

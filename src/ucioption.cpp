@@ -14,12 +14,6 @@ UCI::OptionsMap Options;
 
 namespace UCI {
 
-namespace {
-
-// Reads a number as atoi does: leading white space, an optional sign, then
-// the digits up to the first other character; 0 when there are no digits.
-// Unlike atoi it has no undefined behaviour: a number that does not fit an
-// int is clamped to the nearest int and inRange is false.
 int checked_atoi(const std::string& s, bool& inRange) {
   size_t i = 0;
   while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
@@ -38,6 +32,8 @@ int checked_atoi(const std::string& s) {
   bool inRange;
   return checked_atoi(s, inRange);
 }
+
+namespace {
 
 void on_logger(const Option& o) { start_logger(int(o)); }
 

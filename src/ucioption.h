@@ -17,6 +17,13 @@ namespace UCI {
 
 class Option;
 
+// Reads a number as atoi does: leading white space, an optional sign, then
+// the digits up to the first other character; 0 when there are no digits.
+// Unlike atoi it has no undefined behaviour: a number that does not fit an
+// int is clamped to the nearest int and inRange is false.
+int checked_atoi(const std::string& s, bool& inRange);
+int checked_atoi(const std::string& s);
+
 // Option names compare without regard to case: characters are compared
 // after tolower, and a prefix sorts before the longer name.
 bool ci_less(char c1, char c2);

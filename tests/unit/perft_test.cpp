@@ -23,7 +23,7 @@ struct PerftRow {
 
 std::vector<PerftRow> read_perft_table() {
   std::vector<PerftRow> rows;
-  std::ifstream file(std::string(VORN_TEST_DATA_DIR) + "/perft.tsv");
+  std::ifstream file(VORN_TEST_DATA_DIR "/perft.tsv");
   std::string line;
   for (int n = 1; std::getline(file, line); ++n) {
     if (line.empty() || line[0] == '#' || line.rfind("game\t", 0) == 0)
