@@ -11,6 +11,8 @@
 #include "misc.h"
 #include "movegen.h"
 #include "position.h"
+#include "tt.h"
+#include "ucioption.h"
 
 namespace {
 
@@ -73,10 +75,8 @@ int64_t Search::verify_move_generation(Position& pos, Depth depth) {
 }
 
 bool benchmark(const Position& current, std::istream& is) {
-  // The hash size and the thread count go to the options "Hash" and
-  // "Threads" once those exist; until then they are read and ignored.
-  nextWord(is, "32");
-  nextWord(is, "1");
+  const std::string hashSize = nextWord(is, "32");
+  const std::string threadCount = nextWord(is, "1");
   const std::string limit = nextWord(is, "12");
   const std::string source = nextWord(is, "default");
   const std::string limitType = nextWord(is, "depth");
@@ -84,6 +84,12 @@ bool benchmark(const Position& current, std::istream& is) {
   // Only the tree count runs without a search.
   if (limitType != "perft")
     return false;
+
+  // The options keep these values afterwards; invalid ones are ignored
+  // there.
+  Options["Hash"] = hashSize;
+  Options["Threads"] = threadCount;
+  TT->clear();
 
   std::vector<std::string> fens;
   if (source == "default")

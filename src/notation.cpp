@@ -51,13 +51,38 @@ bool is_captive_handover(const Position& pos, Move m) {
          do_siege1_exchanges && target != NO_PIECE && color_of(target) == pos.side_to_move();
 }
 
+// The move a square pair means. In check a move into the enemy base by a
+// piece other than the leader is no promotion but a plain move, which the
+// square pair alone does not give.
+Move square_pair_move(const Position& pos, Square from, Square to) {
+  const Move m = _make_move(pos, from, to);
+  if (type_of(m) == PROMOTION && pos.checkers() && !pos.is_tt_move_legal(m)) {
+    const Move plain = _make<NORMAL>(pos, from, to);
+    if (pos.is_tt_move_legal(plain))
+      return plain;
+  }
+  return m;
+}
+
+// Whether m is a move of the position: pseudo-legal and legal.
+bool makes_move(const Position& pos, Move m, Bitboard pinned) {
+  return pos.is_tt_move_legal(m) && pos.pl_move_is_legal(m, pinned);
+}
+
 // The origin's file, rank or square when another piece of the same kind
 // could legally make the same move.
 std::string disambiguation(const Position& pos, Move m) {
   const Square from = from_square(m), to = to_square(m);
   const Piece pc = pos.piece_moved(m);
-  Bitboard others = (pos._attacks_from(pc, to, pos.pieces(), true) & pos.pieces(type_of(pc), color_of(pc))) &
-                    ~SquareBB[from];
+  const PieceType pt = type_of(pc);
+  Bitboard others = pos.pieces(pt, color_of(pc)) & ~SquareBB[from];
+  // The reach of a magician or magician2 names only empty squares, tower
+  // squares and enemy pieces it can lower, never a friendly piece, so it
+  // cannot find the other magicians from the destination; and a captive
+  // hand-over goes to any neighbour, outside the reach. Then each piece of
+  // the kind is tried. Every other reach is symmetric.
+  if (pt != MAGICIAN && pt != MAGICIAN2 && !is_captive_handover(pos, m))
+    others &= pos._attacks_from(pc, to, pos.pieces(), true);
   if (!others)
     return std::string();
 
@@ -65,8 +90,7 @@ std::string disambiguation(const Position& pos, Move m) {
   bool ambiguous = false, sameFile = false, sameRank = false;
   while (others) {
     const Square s = pop_lsb(&others);
-    const Move other = _make_move(pos, s, to);
-    if (!pos.is_tt_move_legal(other) || !pos.pl_move_is_legal(other, pinned))
+    if (!makes_move(pos, square_pair_move(pos, s, to), pinned))
       continue;
     ambiguous = true;
     sameFile |= file_of(s) == file_of(from);
@@ -148,7 +172,7 @@ Move quick_move_from_uci(const Position& pos, std::string& text) {
   const Square to = square_from_string(text.substr(2, 2));
   if (from == NO_SQUARE || to == NO_SQUARE || pos.is_empty(from))
     return MOVE_NONE;
-  return _make_move(pos, from, to);
+  return square_pair_move(pos, from, to);
 }
 
 PieceType translateSiegeDemotionType(const Position& pos, Move m) {

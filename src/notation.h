@@ -30,9 +30,11 @@ std::string move_to_uci(Move m, bool, int form = VORN_NOTATION, const Position* 
 // lowered in place (and then matches nothing).
 Move move_from_uci(const Position& pos, std::string& text, int form = VORN_NOTATION);
 
-// The move made of text's two squares, flagged as the generator flags it,
-// without any legality test; MOVE_NONE for unreadable squares or an empty
-// origin. A text shorter than four characters is reported.
+// The move made of text's two squares, flagged as the generator flags it
+// (in check a move into the enemy base by a piece other than the leader is
+// a plain move), without any legality test; MOVE_NONE for unreadable
+// squares or an empty origin. A text shorter than four characters is
+// reported.
 Move quick_move_from_uci(const Position& pos, std::string& text);
 
 // The type a demotion leaves on its destination; 12 stands for an intact

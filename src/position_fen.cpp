@@ -46,20 +46,19 @@ Square option_square(const std::string& token) {
   return token.size() == 2 ? square_from_string(token) : NO_SQUARE;
 }
 
-// The piece a board letter stands for, or NO_PIECE. The chess letters that
-// the game's own alphabet lacks are read as the game's pieces of the same
-// code; "r" and "q" map to codes that are no pieces and are not read.
-Piece piece_from_char(char c) {
+// The code a board letter stands for (its place in the game's letters, else
+// in the chess letters), or -1 for a character that is no board letter. The
+// chess letters that the game's own alphabet lacks are read as the game's
+// pieces of the same code; "r" and "q" map to codes that are no pieces.
+int letter_code(char c) {
   if (c == '\0' || c == ' ')
-    return NO_PIECE;
+    return -1;
   for (const std::string_view letters : {std::string_view(PieceToChar_vorn), std::string_view(PieceToChar_chess)}) {
     const size_t idx = letters.find(c);
-    if (idx != std::string_view::npos) {
-      const Piece pc = Piece(idx);
-      return valid_piece_type(type_of(pc)) ? pc : NO_PIECE;
-    }
+    if (idx != std::string_view::npos)
+      return int(idx);
   }
-  return NO_PIECE;
+  return -1;
 }
 
 // Lowest square of a win or drop-off set, with its size.
@@ -127,15 +126,20 @@ bool Position::set(const std::string& fenText, Thread* th) {
       }
       cursor = (rank - 1) * 8;
       rankSquares = 0;
-    } else if (const Piece pc = piece_from_char(c); pc != NO_PIECE) {
+    } else if (const int code = letter_code(c); code > 0) {
       // A rank with more than eight letters runs on into the next square;
       // it may not land on a square already filled, nor hold a twelfth
-      // piece of one kind.
-      if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE || pieceCount[color_of(pc)][type_of(pc)] >= 11) {
+      // piece of one kind. A letter of no piece ("r", "q") leaves its
+      // square empty.
+      const Piece pc = Piece(code);
+      const bool isPiece = valid_piece_type(type_of(pc));
+      if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE ||
+          (isPiece && pieceCount[color_of(pc)][type_of(pc)] >= 11)) {
         std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
         return false;
       }
-      put_piece(pc, Square(cursor));
+      if (isPiece)
+        put_piece(pc, Square(cursor));
       ++cursor;
       ++rankSquares;
     }
@@ -191,9 +195,11 @@ bool Position::set(const std::string& fenText, Thread* th) {
           if ((more = getSquaresFromString(ss, option, b)))
             siege1TowerPickupBB = b;
         } else if (option == "WinSquaresWhite" || option == "WinSquaresBlack") {
-          // An empty win set is no set: the option list ends there
-          if (getSquaresFromString(ss, option, b) && b) {
-            set_win_squares(option == "WinSquaresWhite" ? WHITE : BLACK, b);
+          // An empty win set has no lowest square: it leaves the standard
+          // one in place
+          if (getSquaresFromString(ss, option, b)) {
+            if (b)
+              set_win_squares(option == "WinSquaresWhite" ? WHITE : BLACK, b);
             more = option == "WinSquaresWhite";
           }
         } else
@@ -243,9 +249,11 @@ bool Position::set(const std::string& fenText, Thread* th) {
           if ((more = getSquaresFromString(ss, option, b)))
             siege2TowerPickupBB[option == "BreachedWhite" ? WHITE : BLACK] = b;
         } else if (option == "DropoffSquaresWhite" || option == "DropoffSquaresBlack") {
-          // An empty drop-off set is no set: the option list ends there
-          if (getSquaresFromString(ss, option, b) && b) {
-            set_win_squares(option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
+          // An empty drop-off set has no lowest square: it leaves the
+          // standard one in place
+          if (getSquaresFromString(ss, option, b)) {
+            if (b)
+              set_win_squares(option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
             more = option == "DropoffSquaresWhite";
           }
         } else

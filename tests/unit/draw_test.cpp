@@ -134,6 +134,41 @@ TEST_F(DrawTest, FiftyMoveRule) {
   }
 }
 
+// The tests run in a fixed order and the first draw found gives the
+// reason: material or siege, then the fifty-move rule, then repetition.
+TEST_F(DrawTest, FirstDrawFoundGivesTheReason) {
+  const struct {
+    const char* name;
+    int siegeMode;
+    const char* fen;
+    const char* reason;
+  } cases[] = {
+      {"material_before_fifty", 0, "k7/8/8/8/8/8/8/7K w 100 1", Material},
+      {"siege_before_fifty", 1, "k7/8/8/8/8/8/8/6AK w 120 1 -", Siege},
+      {"siege2_before_fifty", 2, "f7/8/8/8/8/8/8/7F w 100 1 - 1 - 1", Siege},
+      {"siege2_dead_captive_is_no_deadlock", 2, "f7/8/8/8/8/8/8/7F w 100 1 - 0 - 1", Fifty},
+  };
+  for (const auto& c : cases) {
+    rules(c.siegeMode, 1, 1);
+    Position pos;
+    ASSERT_TRUE(pos.set(c.fen, nullptr)) << c.name;
+    EXPECT_EQ(draw_reason(pos), c.reason) << c.name;
+  }
+
+  // Fifty moves and a repetition together: the fifty-move reason
+  rules(0, 0, 1);
+  Position pos;
+  ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/5NAK w 96 1", nullptr));
+  StateInfo states[4];
+  const Square moves[4][2] = {{SQ_H1, SQ_H2}, {SQ_A8, SQ_A7}, {SQ_H2, SQ_H1}, {SQ_A7, SQ_A8}};
+  for (int i = 0; i < 4; ++i)
+    pos.do_move(pos.classify_move(moves[i][0], moves[i][1]), states[i]);
+  ASSERT_EQ(pos.state()->halfmoveClock, 100);
+  std::string reason;
+  EXPECT_TRUE(one_repetition(pos, &reason));
+  EXPECT_EQ(reason, Fifty);
+}
+
 // The vorns walk triangles, white h1 h2 g2 and black a8 a7 b8, so every
 // position recurs six plies later.
 TEST_F(DrawTest, RepetitionWithinTheReversiblePart) {

@@ -154,6 +154,33 @@ TEST_F(NotationRead, QuickReadBuildsTheFlaggedMoveWithoutLegalityTest) {
   EXPECT_EQ(out.str(), "");
 }
 
+TEST_F(NotationRead, QuickReadInCheckGivesThePlainMoveIntoTheBase) {
+  const struct {
+    const char* rules;
+    const char* text;
+    Move expected;
+  } cases[] = {
+      // The sword's capture of the checker is a plain move, the leader's
+      // move into the base a promotion.
+      {"", "c6b7", make_move(SQ_C6, SQ_B7)},
+      {"", "a6b7", make_move(SQ_A6, SQ_B7, PROMOTION)},
+      // A capture promotion stays one.
+      {"capturepromotions", "c6b7", make_move(SQ_C6, SQ_B7, PROMOTION)},
+  };
+  for (const auto& c : cases) {
+    do_promotions = *c.rules != 0;
+    Position pos = setUp(0, "2S4k/1a6/J1S5/8/8/8/8/8 w 0 1");
+    std::string text = c.text;
+    const Move m = quick_move_from_uci(pos, text);
+    EXPECT_EQ(m, c.expected) << c.text << " " << c.rules;
+    EXPECT_TRUE(MoveList<LEGAL>(pos).contains(m)) << c.text << " " << c.rules;
+  }
+  // Out of check the square pair means the promotion.
+  Position free = setUp(0, "7k/8/2S5/8/8/8/8/J7 w 0 1");
+  std::string text = "c6b7";
+  EXPECT_EQ(quick_move_from_uci(free, text), make_move(SQ_C6, SQ_B7, PROMOTION));
+}
+
 TEST_F(NotationRead, QuickReadReportsShortTexts) {
   const Position pos = setUp(0, "k7/8/8/8/8/8/8/7K w 0 1");
   CoutCapture out;
@@ -195,6 +222,24 @@ TEST_F(NotationSan, ShortForms) {
       {0, "k7/8/8/8/8/1A1A4/8/7K w 0 1", SQ_B3, SQ_C2, NORMAL, "Abc2"},
       {0, "k7/8/8/8/1A6/8/1A1A4/7K w 0 1", SQ_B2, SQ_C3, NORMAL, "Ab2c3"},
       {0, "k7/8/8/8/1A6/8/1A1A4/7K w 0 1", SQ_D2, SQ_C3, NORMAL, "Adc3"},
+      // The magicians' reach never holds a friendly piece; they are told
+      // apart all the same, in demotions, breaches, exchanges and walks.
+      {0, "7k/8/8/8/2Mw4/3M4/5K2/8 w 0 1", SQ_C4, SQ_D4, DEMOTION, "Mcxd4<A"},
+      {0, "7k/8/8/8/2Mw4/3M4/5K2/8 w 0 1", SQ_D3, SQ_D4, DEMOTION, "Mdxd4<A"},
+      {0, "7k/8/8/8/1H1w4/3H4/5K2/8 w 0 1", SQ_B4, SQ_D4, DEMOTION, "M+bxd4<A"},
+      {0, "7k/8/8/8/1H1w4/3H4/5K2/8 w 0 1", SQ_D3, SQ_D4, DEMOTION, "M+dxd4<A"},
+      {0, "7k/8/8/8/2Gw4/3G4/5K2/8 w 0 1", SQ_C4, SQ_D4, DEMOTION, "M-cxd4<A"},
+      {1, "k7/8/8/8/2M2M2/8/8/7K w 0 1 -", SQ_F4, SQ_E4, DEMOTION, "Mfe4<%"},
+      {0, "k7/8/8/8/8/2MWM3/8/7K w 0 1", SQ_C3, SQ_D3, EXCHANGE, "Mcd3$A"},
+      {0, "k7/8/8/8/8/2M1M3/8/7K w 0 1", SQ_E3, SQ_D3, NORMAL, "Med3"},
+      {0, "k7/8/8/8/3H4/8/3H4/7K w 0 1", SQ_D2, SQ_D3, NORMAL, "M+2d3"},
+      // In check a capture into the enemy base is a plain move, for the
+      // other sword as well.
+      {0, "2S4k/1a6/J1S5/8/8/8/8/8 w 0 1", SQ_C6, SQ_B7, NORMAL, "S6xb7"},
+      {0, "2S4k/1a6/J1S5/8/8/8/8/8 w 0 1", SQ_C8, SQ_B7, NORMAL, "S8xb7"},
+      // Two holders of captives hand over to the same neighbour.
+      {2, "k7/8/8/5G2/6W1/5G2/8/K7 w 0 1 f3 1 f5 1", SQ_F3, SQ_G4, NORMAL, "M-3g4^"},
+      {2, "k7/8/8/5G2/6W1/5G2/8/K7 w 0 1 f3 1 f5 1", SQ_F5, SQ_G4, NORMAL, "M-5g4^"},
       // Special moves
       {0, "k7/8/8/8/3w1M2/8/8/7K w 0 1", SQ_F4, SQ_D4, DEMOTION, "Mxd4<A"},
       {1, "k7/8/8/8/5M2/8/8/7K w 0 1 -", SQ_F4, SQ_E4, DEMOTION, "Me4<%"},

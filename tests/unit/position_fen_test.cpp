@@ -82,10 +82,15 @@ TEST_F(PositionFen, Counters) {
 }
 
 TEST_F(PositionFen, ChessLettersAliasGamePieces) {
-  // "r" and "q" name no piece: they are skipped without moving the cursor
+  // "r" and "q" name no piece: their square stays empty and the cursor
+  // moves on, as over an empty square
   Position pos;
-  ASSERT_TRUE(pos.set("krq6/8/8/8/8/8/8/PBRQ3p w 0 1", nullptr));
+  ASSERT_TRUE(pos.set("qrk5/8/8/8/8/8/8/PBRQ3p w 0 1", nullptr));
+  EXPECT_EQ(pos.piece_on(SQ_A8), NO_PIECE);
   EXPECT_EQ(pos.piece_on(SQ_B8), NO_PIECE);
+  EXPECT_EQ(pos.piece_on(SQ_C8), piece_of(BLACK, VORN));
+  EXPECT_EQ(popcount(pos.pieces()), 6);
+  EXPECT_EQ(pos.fen(), "2k5/8/8/8/8/8/8/SNAM3K w 0 1");
   EXPECT_EQ(pos.piece_on(SQ_A1), piece_of(WHITE, SWORD));
   EXPECT_EQ(pos.piece_on(SQ_B1), piece_of(WHITE, ASSASSIN));
   EXPECT_EQ(pos.piece_on(SQ_C1), piece_of(WHITE, ARCHER));
@@ -109,6 +114,9 @@ TEST_F(PositionFen, FailureMessages) {
       {"8/8/8/8/8/8/1k6/6K3 w 0 1", "Too many squares specified on rank 1, max is 8 squares per row\n"},
       {"80/8/8/8/8/8/1k6/6K1 w 0 1", "? illegal board configuration, encountered '0' at rank=8\n"},
       {"KSSSSSSSk/8 w 0 1", "? illegal board configuration, encountered 'k' at rank=8\n"},
+      // "r" and "q" fill their squares, though with no piece
+      {"kr7/8/8/8/8/8/8/7K w 0 1", "Too many squares specified on rank 8, max is 8 squares per row\n"},
+      {"KSSSSSSSq/k7 w 0 1", "? illegal board configuration, encountered 'q' at rank=8\n"},
       {"8/8/8/8/8/8/8/8/k w 0 1", "Too many ranks on board, maximum 8 rows on board\n"},
       {"k7/8/8/8/8/8/8/8 w 0 1", "No white vorn on board\n"},
       {"K7/8/8/8/8/8/8/8 w 0 1", "No black vorn on board\n"},
@@ -202,6 +210,14 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(siege1WinSquare[WHITE], SQ_B1);
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_H8);
 
+  // An empty win set leaves the standard square, and the list goes on
+  EXPECT_EQ(set_capturing(pos, board + " - Tower { c3 } WinSquaresWhite { } WinSquaresBlack { h8 }", ok), "");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
+  EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
+  EXPECT_EQ(siege1WinSquare[WHITE], SQ_A4);
+  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H8]);
+
   // Every set-up starts again from the standard tower and win squares
   EXPECT_EQ(set_capturing(pos, board + " e7 startpos moves a2a3", ok), "");
   ASSERT_TRUE(ok);
@@ -281,6 +297,13 @@ TEST_F(PositionFen, Siege2Tails) {
   EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_B1] | SquareBB[SQ_C1]);
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_G8);
   EXPECT_EQ(siege2TowerStartBB[WHITE], SIEGE2_TOWER_DEFAULT_BB[WHITE]);
+
+  // An empty drop-off set leaves the standard square, and the list goes on
+  EXPECT_EQ(set_capturing(pos, board + " - 1 - 1 DropoffSquaresWhite { } DropoffSquaresBlack { g8 }", ok), "");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A1]);
+  EXPECT_EQ(siege1WinSquare[WHITE], SQ_A1);
+  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_G8]);
 }
 
 TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {

@@ -361,4 +361,65 @@ TEST_F(SettingsTest, ComputerOnComputerGivesWhiteItsOwnTable) {
   EXPECT_EQ((4u << 20) / sizeof(TTCluster), TT_white.cluster_count());
 }
 
+// One command line run by the loop at a message level: what the higher
+// levels add to "rules" (the board, once a directive word was read) and to
+// "new" (the game text echoed before the board).
+TEST_F(SettingsTest, LoopShowsMoreAtHigherMessageLevels) {
+  ValueGuard<const char*> startFen(StartFEN, StartFEN);
+  ValueGuard<std::string> gameText(searchFen, searchFen);
+  const std::string basicEcho =
+      std::string("fen ") + startBoards[0].openings[0].fen + " startpos moves \n";
+  const struct {
+    int level;
+    const char* line;
+    int boards;  // boards printed after the loop's first one
+    bool echo;   // the game text of the basic game comes first
+  } cases[] = {
+      {0, "rules noexchanges ", 0, false}, {1, "rules noexchanges ", 1, false},
+      {1, "rules ", 0, false},             {2, "rules nosuchword ", 1, false},
+      {0, "new basic ", 1, false},         {1, "new basic ", 1, false},
+      {2, "new basic ", 1, true},
+  };
+  for (const auto& c : cases) {
+    RuleGuard rules;
+    gameType = 1;
+    StartFEN = startBoards[1].openings[0].fen;
+    msgLevel = c.level;
+    CoutCapture out;
+    UCI::loop(c.line);
+    const std::string text = out.str();
+    const size_t start = text.find("Type ? for help\n");
+    ASSERT_NE(std::string::npos, start) << c.line;
+    const std::string after = text.substr(start + 16);
+    int boards = 0;
+    for (size_t at = after.find("---a---b"); at != std::string::npos; at = after.find("---a---b", at + 1))
+      ++boards;
+    EXPECT_EQ(c.boards, boards) << c.level << " " << c.line;
+    EXPECT_EQ(c.echo ? 0 : std::string::npos, after.find(basicEcho)) << c.level << " " << c.line;
+  }
+}
+
+// A siege mode already on when the loop starts chooses the game type and
+// its start board.
+TEST_F(SettingsTest, LoopStartFollowsASiegeModeThatIsOn) {
+  ValueGuard<const char*> startFen(StartFEN, StartFEN);
+  ValueGuard<std::string> gameText(searchFen, searchFen);
+  const struct {
+    int siege1, siege2, type;
+  } cases[] = {{0, 0, 1}, {1, 0, 3}, {0, 1, 4}, {1, 1, 3}};
+  for (const auto& c : cases) {
+    RuleGuard rules;
+    gameType = 1;
+    StartFEN = startBoards[1].openings[0].fen;
+    do_siege1 = c.siege1;
+    do_siege2 = c.siege2;
+    CoutCapture out;
+    UCI::loop("game ");
+    EXPECT_EQ(c.type, gameType) << c.siege1 << c.siege2;
+    EXPECT_EQ(std::string("fen ") + startBoards[c.type].openings[0].fen + " startpos moves ", searchFen);
+    EXPECT_NE(std::string::npos,
+              out.str().find(std::string("Game is currently set to '") + startBoards[c.type].name + "'"));
+  }
+}
+
 }  // namespace
