@@ -44,6 +44,7 @@ struct GenState {
   bool multipleLeaders;    // we have several leaders
   bool inCheck;
   Bitboard evasionTargets;  // in check: the squares a non-leader move must reach
+  Bitboard leaderAvoid;     // in check: squares the checkers surely hold against the leader
   bool promotions, basePromotions, demotions, swordsTakeMounts, siegeExchanges;
   bool siege1, siege2, siege;
   // The siege kinds as square sets: the squares from which a move carries a
@@ -70,6 +71,7 @@ struct GenState {
         multipleLeaders(p.hasMultipleLeaders(us)),
         inCheck(p.checkers() != 0),
         evasionTargets(~Bitboard(0)),
+        leaderAvoid(0),
         promotions(do_promotions),
         basePromotions(do_base_promotions),
         demotions(do_demotions),
@@ -360,8 +362,9 @@ MoveStack* removeMarked(MoveStack* first, MoveStack* last) {
 }
 
 // Every move of the piece of type Pt on `from` of category T. In check, a
-// non-leader piece moves only onto the evasion targets (a drop-off, which
-// may free a second leader, excepted) and gets no base promotions; the
+// non-leader piece moves only onto the evasion targets and the leader not
+// onto the squares its checkers surely hold (a drop-off, which may free a
+// second leader, excepted); a non-leader gets no base promotions; the
 // leader's moves into the enemy base are promotions only. For the legal
 // list (out of check) the moves that may fail the legality test are tested
 // as they are written: the demotions and exchanges always, the others
@@ -377,8 +380,8 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, Legali
 
   Bitboard targets = ~Bitboard(0);
   if constexpr (T == EVASIONS)
-    if (!isLeader && fromKind != CAPTIVE_DROPOFF)
-      targets = g.evasionTargets;
+    if (fromKind != CAPTIVE_DROPOFF)
+      targets = isLeader ? ~g.leaderAvoid : g.evasionTargets;
   reach &= targets;
 
   // 1. Base promotions
@@ -497,13 +500,50 @@ Bitboard evasionTargetSet(const Position& pos, Square k) {
   return result;
 }
 
-// The evasions: the leader first, then every other piece onto the target
-// squares.
+// The squares the leader on k must not step onto: those a checking
+// warrior, bondsman or leader attacks on the board as it stands, i.e. its
+// warrior reach and, for the bondsman (orthogonal) and the leader (all
+// eight directions), its line-3 squares within the leader's pattern whose
+// line no piece and no tower square blocks. A friendly piece in the way
+// shields a square, so an adjacent checker does not hold its whole pattern.
+// The leader still blocks on k here; its leaving k only opens routes, and
+// a route never runs through the square it ends on, so every square
+// collected stays attacked once the leader stands on it. What the step
+// checkers and the assassins hold is left to the legality test.
+Bitboard leaderAvoidSet(const Position& pos, Square k, Bitboard blockers) {
+  const Bitboard pattern = PseudoAttacks[VORN][k];
+  Bitboard result = 0;
+  Bitboard checkers = pos.checkers();
+  while (checkers) {
+    const Square c = pop_lsb(&checkers);
+    switch (type_of(pos.piece_on(c))) {
+      case WARRIOR:
+        result |= attacks_bb_warrior(c, blockers);
+        break;
+      case BONDSMAN:
+        result |= _attacks_bb_bondsman(pos, c, pattern, true);
+        break;
+      case VORN:
+        result |= _attacks_bb_vorn(pos, c, pattern, true);
+        break;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+// The evasions: the leader first, away from the squares its checkers
+// surely hold, then every other piece onto the target squares. A side
+// with several leaders may leave one of them attacked, and a drop-off
+// frees a leader, so neither is kept off those squares.
 template <Color Us>
 MoveStack* generateEvasions(GenState& g, MoveStack* list) {
   VORN_ASSERT(g.leaderBB);
   const Square k = lsb(g.leaderBB);
   g.evasionTargets = evasionTargetSet(g.pos, k);
+  if (!g.multipleLeaders)
+    g.leaderAvoid = leaderAvoidSet(g.pos, k, g.blockers);
   list = generateLeader<EVASIONS, Us>(g, list, k);
   return generateAll<EVASIONS, Us>(g, list, k);
 }

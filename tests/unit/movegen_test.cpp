@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,55 @@ TEST(LegalityRules, PositionsWithoutLegalMoves) {
     ASSERT_TRUE(setup_game(pos, c.game, c.rules, c.fen));
     EXPECT_TRUE(pos.checkers()) << c.fen;
     EXPECT_EQ(MoveList<LEGAL>(pos).size(), 0u) << c.fen;
+  }
+}
+
+// In check the evasions keep the leader off the squares a checking warrior,
+// bondsman or leader attacks, and only off those: a piece of ours or a tower
+// square in the way leaves a square free.
+TEST(MovegenCategories, EvasionsKeepTheLeaderOffTheCheckersSquaresOnly) {
+  struct LeaderCase {
+    const char* game;
+    const char* rules;
+    const char* fen;
+    Square leader;
+    const char* listed;   // destinations the leader's evasions must include
+    const char* avoided;  // destinations the checkers attack
+  };
+  const LeaderCase cases[] = {
+      {"magician", "nobondsmenleaders", "k7/8/8/8/8/8/1w6/K7 w 0 1", SQ_A1, "b2",
+       "a2 b1 a3 b3 c3 c2 c1 a4 d1"},
+      {"magician", "nobondsmenleaders", "k7/8/8/8/4w3/3AK3/8/8 w 0 1", SQ_E3, "c2 e4", "d4 f4 f3 e2 f2"},
+      {"magician", "nobondsmenleaders", "k7/8/8/8/f7/8/8/K7 w 0 1", SQ_A1, "b1 c1 d1 a4", "a2 a3 b2 b3 c2 c3 d4"},
+      {"rescuegeneral", "nobondsmenleaders",
+       "7k/8/8/8/f7/8/8/K7 w 0 1 - Tower { c4 } WinSquaresWhite { h1 } WinSquaresBlack { h2 }", SQ_A1, "d4",
+       "b3 c2"},
+      {"magician", "nobondsmenleaders", "8/8/8/8/3k4/8/8/K7 w 0 1", SQ_A1, "a2 b1 a3 c1 d4", "b2 b3 c2 c3 a4 d1"},
+  };
+  auto words = [](const char* text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+      result.push_back(w);
+    return result;
+  };
+  for (const LeaderCase& c : cases) {
+    RuleGuard guard;
+    Position pos;
+    ASSERT_TRUE(setup_game(pos, c.game, c.rules, c.fen)) << c.fen;
+    ASSERT_TRUE(pos.checkers()) << c.fen;
+    MoveStack moves[MAX_MOVES];
+    std::set<Square> reached;
+    for (MoveStack* it = moves, *last = generate<EVASIONS>(pos, moves); it != last; ++it)
+      if (from_square(it->move) == c.leader)
+        reached.insert(to_square(it->move));
+    for (const std::string& w : words(c.listed)) {
+      const Square s = square_from_string(w);
+      EXPECT_TRUE(reached.count(s)) << c.fen << ": the leader may flee to " << w;
+      EXPECT_TRUE(MoveList<LEGAL>(pos).contains(_make_move(pos, c.leader, s))) << c.fen << " " << w;
+    }
+    for (const std::string& w : words(c.avoided))
+      EXPECT_FALSE(reached.count(square_from_string(w))) << c.fen << ": a checker attacks " << w;
   }
 }
 
