@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr bool isMagicianType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
-
-constexpr bool isVornRank(PieceType pt) { return pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD; }
-
 // The siege-2 captive carried from s: its colour, or NO_COLOR.
 inline Color carriedCaptive(const Position& pos, Square s) {
   for (Color c = WHITE; c <= BLACK; ++c)
@@ -244,7 +240,7 @@ inline Bitboard plainReach(const GenState& g, Square from, SiegeType fromKind) {
   // A single leader never walks into a tower, and in siege mode 1 no
   // vorn-type piece does; nor is a captive dropped off into a tower.
   if (g.towers &&
-      (((g.leaderBB & from) && !g.multipleLeaders) || (g.siege1 && isVornRank(Pt)) || fromKind == CAPTIVE_DROPOFF))
+      (((g.leaderBB & from) && !g.multipleLeaders) || (g.siege1 && isVornRankType(Pt)) || fromKind == CAPTIVE_DROPOFF))
     b &= ~g.towers;
   return b;
 }
@@ -403,7 +399,7 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, Legali
   // 3. Demotions: enemy pieces (tactical) and, in a siege mode, intact tower
   // squares (quiet; they never end a check).
   MoveStack* const special = list;
-  if constexpr (isMagicianType(Pt)) {
+  if constexpr (isMagicianPieceType(Pt)) {
     if (g.demotions) {
       const Bitboard row = StepAttacksBB[Pc][from];
       Bitboard b = row & g.demotionVictims & targets;
@@ -420,7 +416,7 @@ MoveStack* generatePiece(const GenState& g, MoveStack* list, Square from, Legali
       list = emit<T, EXCHANGE>(g, list, from, fromKind, StepAttacksBB[ARCHER][from] & g.exchangePartners<Pt>(),
                                ~Bitboard(0));
   }
-  if constexpr (T == LEGAL && (isMagicianType(Pt) || isExchangePieceType(Pt)))
+  if constexpr (T == LEGAL && (isMagicianPieceType(Pt) || isExchangePieceType(Pt)))
     if (!testWalks)
       legal->markIllegal(g.pos, special, list);
 
@@ -613,8 +609,7 @@ MoveStack* generate(const Position& pos, MoveStack* list) {
   if constexpr (T == LEGAL) {
     // No moves once a side has lost its leader or the siege is won.
     Color winner;
-    if (pos.vorn_square(WHITE) == NO_SQUARE || pos.vorn_square(BLACK) == NO_SQUARE ||
-        (do_siege1 && pos.isSiege1Win(winner)))
+    if (pos.noVorns() || pos.gameIsOver(winner))
       return list;
     return pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list) : generateFor<LEGAL, BLACK>(pos, list);
   } else {
@@ -654,41 +649,13 @@ MoveStack* generate2(const Position& pos, MoveStack* list) {
   return list;
 }
 
-MoveStack* expand_moves(const Position& pos, MoveStack* list, Bitboard targets, Square from) {
-  while (targets)
-    (list++)->move = _make<NORMAL>(pos, from, pop_lsb(&targets));
-  return list;
-}
-
-MoveStack* expand_moves2(const Position& pos, MoveStack* list, Bitboard targets, Square from) {
-  while (targets) {
-    const Square to = pop_lsb(&targets);
-    (list++)->move = make_move(from, to, NORMAL, do_siege2 ? pos.siegeTypeOf(from, to, NORMAL) : SIEGE_NORMAL);
-  }
-  return list;
-}
-
-template <MoveType MT>
-Move _make(const Position& pos, Square from, Square to) {
-  static_assert(MT == NORMAL || MT == PROMOTION, "plain moves and promotions only");
-  const bool siege = do_siege1 || do_siege2;
-  return make_move(from, to, MT, siege ? pos.siegeTypeOf(from, to, MT) : SIEGE_NORMAL);
-}
-
-Move _make_move(const Position& pos, Square from, Square to) {
-  if ((do_base_promotions || do_promotions) && pos.is_promotion_move(from, to))
-    return _make<PROMOTION>(pos, from, to);
-  if (do_demotions && pos.is_demotion_move(from, to))
-    return make_move(from, to, DEMOTION, do_siege1 ? pos.siegeTypeOf(from, to, DEMOTION) : SIEGE_NORMAL);
-  if (do_exchanges && pos.is_exchange_move(from, to))
-    return make_move(from, to, EXCHANGE, do_siege1 ? pos.siegeTypeOf(from, to, EXCHANGE) : SIEGE_NORMAL);
-  return _make<NORMAL>(pos, from, to);
-}
-
 template <GenType T>
 void displayMoveGenType(const char* title, const Position& pos) {
   MoveStack moves[MAX_MOVES];
-  MoveStack* const last = generate<T>(pos, moves);
+  // Every category but LEGAL belongs to one check state; in the other state
+  // the position has no moves of that category and the listing is empty.
+  const bool fitsCheckState = T == LEGAL || (T == EVASIONS) == bool(pos.checkers());
+  MoveStack* const last = fitsCheckState ? generate<T>(pos, moves) : moves;
   std::string text = std::string("\n") + title + " moves: ";
   if (pos.side_to_move() == BLACK)
     text += "..";
@@ -718,8 +685,6 @@ template MoveStack* generate<EVASIONS>(const Position&, MoveStack*);
 template MoveStack* generate<NON_EVASIONS>(const Position&, MoveStack*);
 template MoveStack* generate<LEGAL>(const Position&, MoveStack*);
 template MoveStack* generate2<QUIET_CHECKS>(const Position&, MoveStack*);
-template Move _make<NORMAL>(const Position&, Square, Square);
-template Move _make<PROMOTION>(const Position&, Square, Square);
 template void displayMoveGenType<CAPTURES>(const char*, const Position&);
 template void displayMoveGenType<QUIETS>(const char*, const Position&);
 template void displayMoveGenType<QUIET_CHECKS>(const char*, const Position&);

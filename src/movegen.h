@@ -25,11 +25,6 @@ MoveStack* generate(const Position& pos, MoveStack* list);
 template <GenType T>
 MoveStack* generate2(const Position& pos, MoveStack* list);
 
-// One move per target square, lowest first, with the siege kind of siege
-// mode 1 (or none), respectively of siege mode 2.
-MoveStack* expand_moves(const Position& pos, MoveStack* list, Bitboard targets, Square from);
-MoveStack* expand_moves2(const Position& pos, MoveStack* list, Bitboard targets, Square from);
-
 // Whether from-to is an exchange the generator makes: the exchange rule,
 // with a vorn sword exchanging with an archer only.
 inline bool formsExchange(const Position& pos, Square from, Square to) {
@@ -37,15 +32,9 @@ inline bool formsExchange(const Position& pos, Square from, Square to) {
          (type_of(pos.piece_on(from)) != VORN_SWORD || type_of(pos.piece_on(to)) == ARCHER);
 }
 
-// A plain or promotion move with the siege kind of its squares.
-template <MoveType MT>
-Move _make(const Position& pos, Square from, Square to);
-
-// The move a square pair means: promotion, demotion, exchange, else plain.
-Move _make_move(const Position& pos, Square from, Square to);
-
 // Prints the moves of category T: a newline, the title, " moves: ", ".."
-// for Black, then each move and its siege kind, and a line end.
+// for Black, then each move and its siege kind, and a line end. A category
+// that does not fit the check state of the position lists nothing.
 template <GenType T>
 void displayMoveGenType(const char* title, const Position& pos);
 

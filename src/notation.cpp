@@ -31,8 +31,6 @@ constexpr unsigned DesignatorSuffixTypes = 0x1C84;
 
 char lowered(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
-std::string square_text(Square s) { return {char('a' + file_of(s)), char('1' + rank_of(s))}; }
-
 std::string designator(PieceType pt) {
   std::string text;
   if (DesignatorPrefix[pt] != ' ')
@@ -49,19 +47,6 @@ bool is_captive_handover(const Position& pos, Move m) {
   const Piece target = pos.piece_on(to_square(m));
   return type_of(m) != EXCHANGE && siege_type_of(m) == CAPTIVE_TRANSFER && (do_siege1 || do_siege2) &&
          do_siege1_exchanges && target != NO_PIECE && color_of(target) == pos.side_to_move();
-}
-
-// The move a square pair means. In check a move into the enemy base by a
-// piece other than the leader is no promotion but a plain move, which the
-// square pair alone does not give.
-Move square_pair_move(const Position& pos, Square from, Square to) {
-  const Move m = _make_move(pos, from, to);
-  if (type_of(m) == PROMOTION && pos.checkers() && !pos.is_tt_move_legal(m)) {
-    const Move plain = _make<NORMAL>(pos, from, to);
-    if (pos.is_tt_move_legal(plain))
-      return plain;
-  }
-  return m;
 }
 
 // Whether m is a move of the position: pseudo-legal and legal.
@@ -90,7 +75,7 @@ std::string disambiguation(const Position& pos, Move m) {
   bool ambiguous = false, sameFile = false, sameRank = false;
   while (others) {
     const Square s = pop_lsb(&others);
-    if (!makes_move(pos, square_pair_move(pos, s, to), pinned))
+    if (!makes_move(pos, pos.classify_move(s, to), pinned))
       continue;
     ambiguous = true;
     sameFile |= file_of(s) == file_of(from);
@@ -101,7 +86,7 @@ std::string disambiguation(const Position& pos, Move m) {
   if (!sameFile)
     return std::string(1, char('a' + file_of(from)));
   if (sameRank)
-    return square_text(from);
+    return square_to_string(from);
   return std::string(1, char('1' + rank_of(from)));
 }
 
@@ -138,10 +123,10 @@ std::string move_to_uci(Move m, bool, int form, const Position* pos, bool showCa
     return "(none)";
 
   const Square from = from_square(m), to = to_square(m);
-  std::string text = square_text(from);
+  std::string text = square_to_string(from);
   if (pos && showCapture && !pos->is_empty(to))
     text += 'x';
-  text += square_text(to);
+  text += square_to_string(to);
 
   if (pos && form == VORN_NOTATION) {
     if (type_of(m) == PROMOTION)
@@ -172,7 +157,7 @@ Move quick_move_from_uci(const Position& pos, std::string& text) {
   const Square to = square_from_string(text.substr(2, 2));
   if (from == NO_SQUARE || to == NO_SQUARE || pos.is_empty(from))
     return MOVE_NONE;
-  return square_pair_move(pos, from, to);
+  return pos.classify_move(from, to);
 }
 
 PieceType translateSiegeDemotionType(const Position& pos, Move m) {
@@ -203,7 +188,7 @@ std::string move_to_san(Position& pos, Move m, int form, bool mustBeLegal) {
   const bool handover = is_captive_handover(pos, m);
   if (target != NO_PIECE && !pos.is_exchange_move(from, to) && !handover)
     san += 'x';
-  san += square_text(to);
+  san += square_to_string(to);
 
   if (vornForm) {
     PieceType unused;

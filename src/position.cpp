@@ -89,8 +89,6 @@ void Position::clear() {
         pieceList[c][pt][i] = NO_SQUARE;
 }
 
-void Position::resetPLIndex() { std::memset(index, 0, sizeof(index)); }
-
 // Places a piece on an empty square, appending it to its piece list.
 void Position::put_piece(Piece piece, Square s) {
   const Color c = color_of(piece);
@@ -152,14 +150,9 @@ Value Position::compute_non_pawn_material(Color c) const {
 // The leader's type, in the order of vorn_square. A side without a leader
 // is an internal inconsistency.
 PieceType Position::getVornType(Color c) const {
-  if (pieceCount[c][VORN])
-    return VORN;
-  if (pieceCount[c][VORN_ARCHER])
-    return VORN_ARCHER;
-  if (pieceCount[c][VORN_SWORD])
-    return VORN_SWORD;
-  if (bondsmen_leaders && pieceCount[c][BONDSMAN])
-    return BONDSMAN;
+  const Square k = vorn_square(c);
+  if (k != NO_SQUARE)
+    return type_of(board[k]);
 
   displayPieceLists(false);
   std::cout << fen() << std::endl;
@@ -281,15 +274,6 @@ void Position::popMoveStack() {
     moveStack[moveStackCount] = MOVE_NONE;
 }
 
-namespace {
-
-// Lower-case coordinate text of a square.
-std::string square_text(Square s) {
-  return is_ok(s) ? std::string{char('a' + file_of(s)), char('1' + rank_of(s))} : std::string("-");
-}
-
-}  // namespace
-
 void Position::traceMoveStack(const char* title) const {
   if (title)
     std::cout << title;
@@ -306,7 +290,7 @@ void Position::traceMoveStack(const char* title) const {
   std::cout << "_initialFen=" << _initialFen << "\n"
             << "-- ---------- --\n";
   for (int i = 0; i < n; ++i)
-    std::cout << square_text(from_square(moveStack[i])) << square_text(to_square(moveStack[i])) << " ";
+    std::cout << square_to_string(from_square(moveStack[i])) << square_to_string(to_square(moveStack[i])) << " ";
   std::cout << std::endl;
 }
 

@@ -232,8 +232,6 @@ class Position {
 
   // --- State and keys --------------------------------------------------
   void clear();
-  void resetPLIndex();
-  void loadStartState() { st = &baseState; }
   void put_piece(Piece piece, Square s);
 
   Color side_to_move() const { return sideToMove; }
@@ -284,7 +282,6 @@ class Position {
   bool pos_validate(bool lastMoveDemotedBondsman = false) const;
 
   void setInitialCheckers();
-  void setCheckersBB(Bitboard b) { st->checkersBB = b; }
 
   // Diagnostics
   void traceMoveStack(const char* title = nullptr) const;
@@ -350,8 +347,6 @@ class Position {
   static int getSiege1CaptiveValue(Piece piece);
 
   bool verifySiege1Type(Move m) const;
-  bool isSiege2CaptiveTransferIntact(Move m, const char* text) const;
-  bool isSiege2CaptivePickupIntact(Move m) const;
 
   // --- Game end and draw rules ------------------------------------------
   // Either side has no leader left.
@@ -377,7 +372,6 @@ class Position {
   Bitboard __attackers_to(Square s, const Bitboard& occ, const Bitboard& candidates, Color c) const;
   Bitboard sliding_attackers_to(Square s, const Bitboard& occ, bool ignoreTowers) const;
   Bitboard is_sliding_attacker_to(Square s, const Bitboard& occ, Color c, bool ignoreTowers) const;
-  Bitboard getSliderPieces(Color c) const { return pieces(BONDSMAN, WARRIOR, c) | pieces(VORN, c); }
   Square getSingleBondsmanSq(Color c, Square s) const;
   Bitboard magician_transfer_attacks_from(Piece pc, Square s) const;
 
@@ -391,6 +385,15 @@ class Position {
   Bitboard siege1_discovered_checkers() const;
   bool move_attacks_leader(Move m, CheckInfo& ci) const;
   bool piece_moves(Move m) const;
+  // The pieces of colour them able to capture a leader of type leader: all
+  // but the magicians, and not the swords against a mount unless the rule
+  // lets them.
+  Bitboard capable_attackers(Color them, PieceType leader) const {
+    Bitboard b = pieces(them) & ~(pieces(MAGICIAN1, MAGICIAN) | pieces(MAGICIAN2));
+    if (!sword_can_capture_sliders && isMountPieceType(leader))
+      b &= ~pieces(SWORD, VORN_SWORD);
+    return b;
+  }
   Bitboard getAttackMaskToLeader(Color c, const Move* m) const;
   Bitboard getAttackMaskToLeader2(Color c, Move m, Square k) const;
   Bitboard getAttackMaskToLeaderAfterMove(Color c, Move m, Square k) const;
@@ -412,13 +415,9 @@ class Position {
   bool pl_move_is_legal(Move m, Bitboard pinned) const;
   // A piece of type pt on attackerSq could capture the piece on victimSq.
   bool canCapture(PieceType pt, Square attackerSq, Square victimSq) const;
-  // Siege mode 2: the destination is where a captive waits to be picked up.
-  bool isValidSiege2CaptivePickup(Move m) const;
   // The slow cross-check of pl_move_is_legal: make the move on a copy and
   // look for attackers of the mover's leader.
   bool PLLegalFullCheck(Move m, Bitboard pinned) const;
-  // Hook for the set-up of a position from moves; accepts every move.
-  bool checkTheMove(Move m) const;
 
   // --- Making and unmaking moves ----------------------------------------
   void do_move(Move m, StateInfo& newSt);

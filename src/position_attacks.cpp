@@ -9,18 +9,11 @@
 
 namespace {
 
-// The mounts: a sword (and a vorn sword) cannot capture them unless the rule
-// "swordscapturemounts" is on.
-inline bool isMount(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
-
-// The types that never capture and so never attack a leader.
-inline bool isMagicianType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
-
 // Whether a piece of type pt may capture a leader of type leader.
 inline bool canAttackLeader(PieceType pt, PieceType leader) {
-  if (isMagicianType(pt))
+  if (isMagicianPieceType(pt))
     return false;
-  return sword_can_capture_sliders || !isMount(leader) || (pt != SWORD && pt != VORN_SWORD);
+  return sword_can_capture_sliders || !isMountPieceType(leader) || (pt != SWORD && pt != VORN_SWORD);
 }
 
 // The demotion targets of colour c: enemy pieces except the types that
@@ -39,23 +32,28 @@ inline Bitboard diagonalLine3(Square s, Bitboard b) {
   return bishop_line_attacks(s, b) & StepAttacksBB[DIAGONAL3_ROW][s];
 }
 
-// The leader's reach: the warrior part with blockers wb, and the line-3
-// parts with blockers lb, each computed only when the test set meets its
-// squares (all of them when test is everything).
-inline Bitboard leaderReach(Square s, Bitboard wb, Bitboard lb, Bitboard test) {
+// The reach of the pieces that add line moves to the warrior's two king
+// steps: the bondsman (orthogonal line-3 squares) and, with Diagonals, the
+// leader (all eight). The warrior part is blocked by wb, the line-3 parts by
+// lb, each computed only when the test set meets its squares (all of them
+// when test is everything).
+template <bool Diagonals>
+inline Bitboard lineMoverReach(Square s, Bitboard wb, Bitboard lb, Bitboard test) {
   Bitboard b = attacks_bb_warrior(s, wb);
   if (test & StepAttacksBB[BONDSMAN][s])
     b |= orthogonalLine3(s, lb);
-  if (test & StepAttacksBB[DIAGONAL3_ROW][s])
+  if (Diagonals && (test & StepAttacksBB[DIAGONAL3_ROW][s]))
     b |= diagonalLine3(s, lb);
   return b;
 }
 
-inline Bitboard bondsmanReach(Square s, Bitboard wb, Bitboard lb, Bitboard test) {
-  Bitboard b = attacks_bb_warrior(s, wb);
-  if (test & StepAttacksBB[BONDSMAN][s])
-    b |= orthogonalLine3(s, lb);
-  return b;
+// The evaluation's form: warrior part blocked by occ, line-3 parts by the
+// board; with flag, the line-3 parts only when occ meets one of them.
+template <bool Diagonals>
+inline Bitboard evaluationReach(const Position& pos, Square s, const Bitboard& occ, bool flag) {
+  const Bitboard lineSquares = StepAttacksBB[Diagonals ? VORN : BONDSMAN][s];
+  const Bitboard test = flag && !(occ & lineSquares) ? 0 : ~Bitboard(0);
+  return lineMoverReach<Diagonals>(s, occ | pos.towers(), pos.pieces() | pos.towers(), test);
 }
 
 // All pieces, of both colours, that attack s when the squares of b block.
@@ -76,13 +74,6 @@ Bitboard attackersOf(const Position& pos, Square s, Bitboard b, Bitboard test) {
   return attackers;
 }
 
-// Lower-case text of a square, as the threat listing shows it.
-std::string squareText(Square s) {
-  if (!is_ok(s))
-    return "-";
-  return std::string(1, char('a' + file_of(s))) + char('1' + rank_of(s));
-}
-
 // Whether three squares lie on one line: one of them between the other two.
 inline bool onOneLine(Square a, Square b, Square c) {
   return (BetweenBB[a][b] & c) || (BetweenBB[a][c] & b) || (BetweenBB[b][c] & a);
@@ -93,48 +84,40 @@ inline bool onOneLine(Square a, Square b, Square c) {
 // ---------------------------------------------------------------------------
 // Leader and bondsman reach
 
-// The evaluation's leader reach: warrior part blocked by occ, line-3 part by
-// the board; with flag, the line-3 part only when occ meets a line-3 square.
+// The evaluation's leader reach (see evaluationReach).
 Bitboard attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
-  const Bitboard w = attacks_bb_warrior(s, occ | pos.towers());
-  if (flag && !(occ & StepAttacksBB[VORN][s]))
-    return w;
-  const Bitboard b = pos.pieces() | pos.towers();
-  return w | orthogonalLine3(s, b) | diagonalLine3(s, b);
+  return evaluationReach<true>(pos, s, occ, flag);
 }
 
 // The generator's leader reach: everything blocked by the board; with flag,
 // each line-3 part only when occ meets its squares.
 Bitboard _attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
   const Bitboard b = pos.pieces() | pos.towers();
-  return leaderReach(s, b, b, flag ? occ : ~Bitboard(0));
+  return lineMoverReach<true>(s, b, b, flag ? occ : ~Bitboard(0));
 }
 
 // The leader's reach on the occupancy occ (a position that differs from the
 // board, e.g. after a move).
 Bitboard __attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
   const Bitboard b = occ | pos.towers();
-  return leaderReach(s, b, b, flag ? occ : ~Bitboard(0));
+  return lineMoverReach<true>(s, b, b, flag ? occ : ~Bitboard(0));
 }
 
-// The evaluation's bondsman reach (see attacks_bb_vorn).
+// The evaluation's bondsman reach (see evaluationReach).
 Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag) {
-  const Bitboard w = attacks_bb_warrior(s, occ | pos.towers());
-  if (flag && !(occ & StepAttacksBB[BONDSMAN][s]))
-    return w;
-  return w | orthogonalLine3(s, pos.pieces() | pos.towers());
+  return evaluationReach<false>(pos, s, occ, flag);
 }
 
 // The generator's bondsman reach (see _attacks_bb_vorn).
 Bitboard _attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag) {
   const Bitboard b = pos.pieces() | pos.towers();
-  return bondsmanReach(s, b, b, flag ? occ : ~Bitboard(0));
+  return lineMoverReach<false>(s, b, b, flag ? occ : ~Bitboard(0));
 }
 
 // The bondsman's reach on the occupancy occ (see __attacks_bb_vorn).
 Bitboard __attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag) {
   const Bitboard b = occ | pos.towers();
-  return bondsmanReach(s, b, b, flag ? occ : ~Bitboard(0));
+  return lineMoverReach<false>(s, b, b, flag ? occ : ~Bitboard(0));
 }
 
 // ---------------------------------------------------------------------------
@@ -388,7 +371,7 @@ CheckInfo::CheckInfo(const Position& pos) : dcCandidates(0), pinned(0), checkSqu
 
   const PieceType theirs = type_of(pos.piece_on(k));
   const Bitboard occ = pos.pieces() | pos.towers();
-  const bool swordsTake = sword_can_capture_sliders || !isMount(theirs);
+  const bool swordsTake = sword_can_capture_sliders || !isMountPieceType(theirs);
 
   checkSquares[SWORD] = swordsTake ? StepAttacksBB[DIAGONAL1_ROW][k] : 0;
   checkSquares[ASSASSIN] = _attacks_bb_assassin(k, occ);
@@ -436,23 +419,16 @@ Bitboard Position::getAttackMaskToLeader(Color c, const Move* m) const {
   const Square k = vorn_square(c);
   if (k == NO_SQUARE)
     return 0;
-  if (!m) {
-    Bitboard capable = pieces(~c) & ~(pieces(MAGICIAN1, MAGICIAN) | pieces(MAGICIAN2));
-    if (!sword_can_capture_sliders && isMount(type_of(board[k])))
-      capable &= ~pieces(SWORD, VORN_SWORD);
-    return capable;
-  }
+  if (!m)
+    return capable_attackers(~c, type_of(board[k]));
   return getAttackMaskToLeader2(c, *m, k);
 }
 
 // As getAttackMaskToLeader with a move, for the leader square k (the piece
 // on k decides which pieces can capture it).
 Bitboard Position::getAttackMaskToLeader2(Color c, Move m, Square k) const {
-  Bitboard capable = pieces(~c) & ~(pieces(MAGICIAN1, MAGICIAN) | pieces(MAGICIAN2));
-  if (!sword_can_capture_sliders && isMount(type_of(board[k])))
-    capable &= ~pieces(SWORD, VORN_SWORD);
   const Bitboard occ = piece_moves(m) ? pieces() & ~SquareBB[from_square(m)] : pieces();
-  return _attackers_to(k, occ, occ & pieces(~c), ~c) & capable & occ;
+  return _attackers_to(k, occ, occ & pieces(~c), ~c) & capable_attackers(~c, type_of(board[k])) & occ;
 }
 
 // The capable attackers of c's leader that attack k once m is made (origin
@@ -471,8 +447,8 @@ std::string Position::getLeaderThreats(Bitboard attackers) const {
     return std::string();
   std::string text = "[ ";
   while (attackers)
-    text += squareText(pop_lsb(&attackers)) + " ";
-  return text + "] threatens [ " + squareText(vorn_square(sideToMove)) + " ]";
+    text += square_to_string(pop_lsb(&attackers)) + " ";
+  return text + "] threatens [ " + square_to_string(vorn_square(sideToMove)) + " ]";
 }
 
 // The capable pieces of the side not to move that attack the leader of the
@@ -519,7 +495,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
       if (to == q) {
         r = getSingleBondsmanSq(them, to);
         if (r == NO_SQUARE) {
-          sync_cout << fen() << "\n" << squareText(from) << squareText(to) << "\n(MGC)!bondsman sq?" << sync_endl;
+          sync_cout << fen() << "\n" << square_to_string(from) << square_to_string(to) << "\n(MGC)!bondsman sq?" << sync_endl;
           return false;
         }
       } else if (captured == piece_of(them, BONDSMAN) && pieceCount[them][BONDSMAN] == 1 && hasVornTypePiece(them))
@@ -590,7 +566,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
 
       // The leader types' squares are only filled for our own leader when
       // the ranks allow; any other vorn-type mover is tested on its reach.
-      if (mt == NORMAL && (pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD) &&
+      if (mt == NORMAL && isVornRankType(pt) &&
           canAttackLeader(pt, type_of(board[k])) && (__attacks_from(pc, k, occ, true) & to))
         return true;
     }
@@ -644,7 +620,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
         // A lowered vorn or bondsman is no longer a mount: the swords next
         // to it now attack it. (A side never has two vorn-type pieces, so
         // the lowered leader stays the leader.)
-        if (!sword_can_capture_sliders && isMount(type_of(target)) && !isMount(demotionType(target)))
+        if (!sword_can_capture_sliders && isMountPieceType(type_of(target)) && !isMountPieceType(demotionType(target)))
           return (pieces(SWORD, VORN_SWORD, us) & StepAttacksBB[DIAGONAL1_ROW][k]) != 0;
         return false;
       }
@@ -684,7 +660,7 @@ Siege1CheckInfo::Siege1CheckInfo(const Position& pos) : valid(false), checkSquar
   while (wins) {
     const Square w = pop_lsb(&wins);
     const bool enemyOnW = (pos.pieces(~c) & w) != 0;
-    if (isMagicianType(h) && enemyOnW)
+    if (isMagicianPieceType(h) && enemyOnW)
       continue;
     if (PseudoAttacks[h][cs] & PseudoAttacks[h][w])
       checkSquares[h] |= pos._attacks_from(holder, w, pos.pieces(), false);
@@ -695,7 +671,7 @@ Siege1CheckInfo::Siege1CheckInfo(const Position& pos) : valid(false), checkSquar
       while (helpers) {
         const Square s = pop_lsb(&helpers);
         const Piece helper = pos.piece_on(s);
-        if (isMagicianType(type_of(helper)) && enemyOnW)
+        if (isMagicianPieceType(type_of(helper)) && enemyOnW)
           continue;
         if (pos._attacks_from(helper, s, pos.pieces(), false) & w)
           checkSquares[h] |= SquareBB[s];

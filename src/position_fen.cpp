@@ -78,7 +78,9 @@ std::string option_group(const char* keyword, Bitboard b) {
 std::string captive_field(Square s, Bitboard intactTower) {
   if (s == NO_SQUARE || (intactTower & s))
     return " - ";
-  return std::string(" ") + char('a' + file_of(s)) + char('1' + rank_of(s)) + " ";
+  std::string field = " ";
+  field += square_to_string(s);
+  return field += ' ';
 }
 
 }  // namespace

@@ -27,33 +27,18 @@ int failedPseudoLegalSiege1 = 0;
 
 namespace {
 
-constexpr bool isMountType(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
-
 constexpr bool isSwordType(PieceType pt) { return pt == SWORD || pt == VORN_SWORD; }
-
-constexpr bool isMagicianType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
-
-constexpr bool isVornType(PieceType pt) { return pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD; }
-
-// The enemy pieces able to capture a leader of type leader: all but the
-// magicians, and not the swords against a mount unless the rule allows.
-inline Bitboard capableAttackers(const Position& pos, Color them, PieceType leader) {
-  Bitboard b = pos.pieces(them) & ~(pos.pieces(MAGICIAN1, MAGICIAN) | pos.pieces(MAGICIAN2));
-  if (!sword_can_capture_sliders && isMountType(leader))
-    b &= ~pos.pieces(SWORD, VORN_SWORD);
-  return b;
-}
 
 // The captures by which a piece of type pt rises (capture promotions on).
 inline bool promotesByCapture(PieceType pt, PieceType victim) {
   switch (pt) {
     case SWORD:
     case VORN_SWORD:
-      return victim == ARCHER || (sword_can_capture_sliders && isMountType(victim));
+      return victim == ARCHER || (sword_can_capture_sliders && isMountPieceType(victim));
     case ASSASSIN:
     case ARCHER:
     case VORN_ARCHER:
-      return isMountType(victim);
+      return isMountPieceType(victim);
     default:
       return false;
   }
@@ -72,7 +57,7 @@ Bitboard attackersAfterMove(const Position& cpos, Move m) {
   Bitboard attackers = 0;
   const Square k = pos.vorn_square(us);
   if (k != NO_SQUARE && !pos.hasMultipleLeaders(us))
-    attackers = pos.attackers_to(k, pos.pieces()) & capableAttackers(pos, ~us, type_of(pos.piece_on(k)));
+    attackers = pos.attackers_to(k, pos.pieces()) & pos.capable_attackers(~us, type_of(pos.piece_on(k)));
   pos.undo_move(m);
   pos.set_nodes_searched(nodes);
   return attackers;
@@ -85,30 +70,12 @@ bool Position::is_valid_move(Move m) const {
   return from != to_square(m) && board[from] != NO_PIECE && color_of(board[from]) == sideToMove;
 }
 
-bool Position::checkTheMove(Move) const { return true; }
-
 bool Position::is_tt_move_legal(Move m) const {
   ++pseudoLegalMoveCount;
   const bool ok = _is_tt_move_legal(m);
   if (!ok)
     ++failedPseudoLegalMoves;
   return ok;
-}
-
-// A captive waits on the destination: on its square, or, while it is still
-// free, on a breached square of its tower.
-bool Position::isValidSiege2CaptivePickup(Move m) const {
-  const Square to = to_square(m);
-  for (Color c = WHITE; c <= BLACK; ++c) {
-    if (!siege2CaptiveAlive[c] || siege2CaptiveReleased[c])
-      continue;
-    const Square cs = siege2CaptiveSquare[c];
-    if (to == cs)
-      return true;
-    if ((cs == NO_SQUARE || board[cs] == NO_PIECE) && (siege2TowerPickupBB[c] & to))
-      return true;
-  }
-  return false;
 }
 
 // Whether m is a move the generator could have produced in this position.
@@ -201,7 +168,7 @@ bool Position::_is_tt_move_legal(Move m) const {
   // 6. Towers: a single leader never walks in, nor in siege mode 1 any
   // vorn-type piece; a magician1 or magician only breaches.
   if (siege && (towers() & to) && mt != DEMOTION) {
-    if (isSingleLeaderWalksIntoTower(m) || (do_siege1 && isVornType(pt)) || pt == MAGICIAN1 || pt == MAGICIAN ||
+    if (isSingleLeaderWalksIntoTower(m) || (do_siege1 && isVornRankType(pt)) || pt == MAGICIAN1 || pt == MAGICIAN ||
         mt != NORMAL) {
       ++failedPseudoLegalSiege1;
       return false;
@@ -210,7 +177,7 @@ bool Position::_is_tt_move_legal(Move m) const {
 
   // 7. Swords and mounts
   if (isSwordType(pt) && !handOver && mt != EXCHANGE && !sword_can_capture_sliders && target != NO_PIECE &&
-      isMountType(type_of(target)))
+      isMountPieceType(type_of(target)))
     return false;
 
   // 8. Reach (demotions and exchanges are tested above). A hand-over goes
@@ -255,12 +222,12 @@ bool Position::_is_tt_move_legal(Move m) const {
 // victimSq: it reaches the square, it captures at all, and it is not a
 // sword facing a mount while swords do not take mounts.
 bool Position::canCapture(PieceType pt, Square attackerSq, Square victimSq) const {
-  if (isMagicianType(pt) || !valid_piece_type(pt))
+  if (isMagicianPieceType(pt) || !valid_piece_type(pt))
     return false;
   if (!(_attacks_from(piece_of(WHITE, pt), victimSq, pieces(), true) & attackerSq))
     return false;
   if (isSwordType(pt) && !sword_can_capture_sliders && board[victimSq] != NO_PIECE &&
-      isMountType(type_of(board[victimSq])))
+      isMountPieceType(type_of(board[victimSq])))
     return false;
   return true;
 }
@@ -300,7 +267,7 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
       // It stays on its square with its new type.
       PieceType newMover = NO_TYPE;
       exchangeType(pc, board[to], newMover);
-      return !(attackers_to(k, pieces()) & capableAttackers(*this, them, newMover));
+      return !(attackers_to(k, pieces()) & capable_attackers(them, newMover));
     }
     if (!piece_moves(m))
       return false;  // the leader does not hand the captive over
@@ -308,12 +275,12 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
       return false;
     const PieceType newType = mt == PROMOTION ? promotionType(pc, to, board[to]) : type_of(pc);
     const Bitboard occ = pieces() ^ from;
-    return !(_attackers_to(to, occ, occ & pieces(them), them) & capableAttackers(*this, them, newType) &
+    return !(_attackers_to(to, occ, occ & pieces(them), them) & capable_attackers(them, newType) &
              ~SquareBB[to]);
   }
 
   // 4. Another piece. The leader keeps its square and its type.
-  const Bitboard capable = capableAttackers(*this, them, type_of(board[k]));
+  const Bitboard capable = capable_attackers(them, type_of(board[k]));
   bool legal;
   if (mt == DEMOTION) {
     // The lowered piece may capture where the old one could not.

@@ -69,24 +69,21 @@ PieceType basePromotionType(PieceType pt) {
   }
 }
 
-// The mounted pieces: warrior, bondsman and vorn.
-constexpr bool is_mounted(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
-
 // Capture promotions: a sword rank rises by taking an archer (or, when
 // swords may take them, a mounted piece); the assassin and the archer ranks
 // rise by taking a mounted piece.
 bool promotes_by_capture(PieceType p, PieceType t) {
   if ((p == SWORD || p == VORN_SWORD) && t == ARCHER)
     return true;
-  if ((p == ASSASSIN || p == ARCHER || p == VORN_ARCHER) && is_mounted(t))
+  if ((p == ASSASSIN || p == ARCHER || p == VORN_ARCHER) && isMountPieceType(t))
     return true;
-  return sword_can_capture_sliders && (p == SWORD || p == VORN_SWORD) && is_mounted(t);
+  return sword_can_capture_sliders && (p == SWORD || p == VORN_SWORD) && isMountPieceType(t);
 }
 
 // The target types an exchange of the given mover type can be carried out
 // with.
 constexpr bool exchanges_with(PieceType p, PieceType t) {
-  return p == VORN_SWORD ? t == ARCHER || is_mounted(t) : isExchangePieceType(p) && is_mounted(t);
+  return p == VORN_SWORD ? t == ARCHER || isMountPieceType(t) : isExchangePieceType(p) && isMountPieceType(t);
 }
 
 }  // namespace
@@ -126,28 +123,28 @@ PieceType Position::promotionType(Piece piece, Square to, Piece capturedPiece) c
     case SWORD:
       if (t == ARCHER)
         return ARCHER;
-      if (sword_can_capture_sliders && is_mounted(t))
+      if (sword_can_capture_sliders && isMountPieceType(t))
         return WARRIOR;
       std::cout << "bad ? promotype for Sword=" << int(t) << std::endl;
       break;
     case VORN_SWORD:
       if (t == ARCHER)
         return VORN_ARCHER;
-      if (sword_can_capture_sliders && is_mounted(t))
+      if (sword_can_capture_sliders && isMountPieceType(t))
         return VORN;
       std::cout << "bad ? promotype for Vorn Sword=" << int(t) << std::endl;
       break;
     case ASSASSIN:
-      if (is_mounted(t))
+      if (isMountPieceType(t))
         return WARRIOR;
       std::cout << "bad ? promotype for Assassin=" << int(t) << std::endl;
       break;
     case ARCHER:
-      if (is_mounted(t))
+      if (isMountPieceType(t))
         return WARRIOR;
       break;
     case VORN_ARCHER:
-      if (is_mounted(t))
+      if (isMountPieceType(t))
         return VORN;
       break;
     default:
@@ -237,7 +234,7 @@ bool Position::is_exchange_move(Square from, Square to) const {
       if (onlyBondsmanLeads)
         return t == WARRIOR;
       if (bondsmen && bondsmen_leaders)
-        return is_mounted(t);
+        return isMountPieceType(t);
       return t == WARRIOR || t == BONDSMAN;
     }
     case VORN_ARCHER:
@@ -259,7 +256,7 @@ PieceType Position::exchangeType(Piece piece, Piece targetPiece, PieceType& newM
 
   switch (p) {
     case MAGICIAN:
-      if (is_mounted(t)) {
+      if (isMountPieceType(t)) {
         newMoverType = MAGICIAN2;
         return ARCHER;
       }
@@ -267,7 +264,7 @@ PieceType Position::exchangeType(Piece piece, Piece targetPiece, PieceType& newM
       newMoverType = NO_TYPE;
       return NO_TYPE;
     case VORN_ARCHER:
-      if (is_mounted(t)) {
+      if (isMountPieceType(t)) {
         newMoverType = VORN;
         return ARCHER;
       }
@@ -278,7 +275,7 @@ PieceType Position::exchangeType(Piece piece, Piece targetPiece, PieceType& newM
         newMoverType = VORN_ARCHER;
         return SWORD;
       }
-      if (is_mounted(t)) {
+      if (isMountPieceType(t)) {
         newMoverType = VORN;
         return SWORD;
       }
@@ -354,5 +351,14 @@ Move Position::classify_move(Square from, Square to) const {
     mt = DEMOTION;
   else if (do_exchanges && is_exchange_move(from, to))
     mt = EXCHANGE;
-  return make_move(from, to, mt, siegeTypeOf(from, to, mt));
+  const Move m = make_move(from, to, mt, siegeTypeOf(from, to, mt));
+
+  // In check a move into the enemy base by a piece other than the leader
+  // is no promotion but a plain move, which the squares alone do not tell.
+  if (mt == PROMOTION && checkers() && !is_tt_move_legal(m)) {
+    const Move plain = make_move(from, to, NORMAL, siegeTypeOf(from, to, NORMAL));
+    if (is_tt_move_legal(plain))
+      return plain;
+  }
+  return m;
 }

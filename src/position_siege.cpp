@@ -24,12 +24,6 @@ bool debugSiegeChecks = false;
 
 namespace {
 
-// Mounts reach their far squares only over a free first step; their
-// empty-board reach is the cheap first filter of the win-square tests.
-bool isMountType(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
-
-bool isMagicianType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
-
 // Which of the two square colours of the board s lies on: a sword moves
 // along its own colour and can never reach a win square of the other one.
 Bitboard swordSquaresOf(Square s) {
@@ -160,7 +154,7 @@ bool Position::isSiege1WinImminent(Color& c) const {
   const Piece holder = board[cs];
   const PieceType h = type_of(holder);
   c = color_of(holder);
-  if (isMountType(h) && !(PseudoAttacks[h][cs] & siege1WinBB[c]))
+  if (isMountPieceType(h) && !(PseudoAttacks[h][cs] & siege1WinBB[c]))
     return false;
   Bitboard w = _attacks_from(holder, cs, pieces(), false) & siege1WinBB[c] & ~pieces(c);
   if (!w)
@@ -180,7 +174,7 @@ bool Position::isSiege1WinImminent(Color& c) const {
 
   // A magician cannot walk onto a square its demotion reaches (the pair
   // would be a demotion), so such a square is no way to win.
-  if (isMagicianType(h)) {
+  if (isMagicianPieceType(h)) {
     while (w)
       if (!is_demotion_move(cs, pop_lsb(&w)))
         return true;
@@ -200,7 +194,7 @@ bool Position::enemyIsOneMoveFromSiege1Win() const {
   const Piece holder = board[cs];
   if (color_of(holder) != them)
     return false;
-  if (isMountType(type_of(holder)) && !(PseudoAttacks[type_of(holder)][cs] & siege1WinBB[them]))
+  if (isMountPieceType(type_of(holder)) && !(PseudoAttacks[type_of(holder)][cs] & siege1WinBB[them]))
     return false;
   return _attacks_from(holder, cs, pieces(), false) & siege1WinBB[them];
 }
@@ -365,35 +359,3 @@ bool Position::verifySiege1Type(Move m) const {
   }
 }
 
-// Mode 2: a transfer starts on the square of a live captive.
-bool Position::isSiege2CaptiveTransferIntact(Move m, const char* text) const {
-  if (!do_siege2 || siege_type_of(m) != CAPTIVE_TRANSFER)
-    return true;
-  const Square from = from_square(m);
-  for (Color c = WHITE; c <= BLACK; ++c)
-    if (siege2CaptiveSquare[c] == from && siege2CaptiveAlive[c] && !siege2CaptiveReleased[c])
-      return true;
-  if (debugSiegeChecks)
-    sync_cout << text << " transfer from " << _SQ(from) << " carries no captive" << sync_endl;
-  return false;
-}
-
-// Mode 2: a capture onto a breached square of a live captive's tower takes
-// the captive only if that piece actually holds it.
-bool Position::isSiege2CaptivePickupIntact(Move m) const {
-  if (!do_siege2 || siege_type_of(m) != CAPTIVE_PICKUP)
-    return true;
-  const Square to = to_square(m);
-  for (Color c = WHITE; c <= BLACK; ++c) {
-    const Square cs = siege2CaptiveSquare[c];
-    const bool captiveFree = cs == NO_SQUARE || board[cs] == NO_PIECE;
-    if ((siege2TowerPickupBB[c] & to) && board[to] != NO_PIECE && siege2CaptiveAlive[c] &&
-        !siege2CaptiveReleased[c] && captiveFree && cs != to) {
-      if (debugSiegeChecks)
-        sync_cout << "?? captivePickup error, captive alive & piece on pickup sq:" << _SQ(to)
-                  << " but siege2CaptiveSquare[" << int(c) << "]=" << _SQ(cs) << sync_endl;
-      return false;
-    }
-  }
-  return true;
-}

@@ -201,6 +201,15 @@ inline bool isVornPieceType(PieceType pt) {
   return pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD || (pt == BONDSMAN && bondsmen_leaders);
 }
 
+// The leader in one of its own ranks (a leading bondsman is not one).
+constexpr bool isVornRankType(PieceType pt) { return pt == VORN || pt == VORN_ARCHER || pt == VORN_SWORD; }
+
+// The mounts: the types a sword may not capture unless the rule lets it.
+constexpr bool isMountPieceType(PieceType pt) { return pt == WARRIOR || pt == BONDSMAN || pt == VORN; }
+
+// The three magicians, which never capture.
+constexpr bool isMagicianPieceType(PieceType pt) { return pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2; }
+
 // Types a magician's demotion can lower.
 constexpr bool isDemotionPieceType(PieceType pt) {
   return pt == ASSASSIN || pt == ARCHER || pt == MAGICIAN || pt == WARRIOR || pt == MAGICIAN2 ||
@@ -245,6 +254,11 @@ inline Square square_from_string(const std::string& text) {
   if (f < 'a' || f > 'h' || r < '1' || r > '8')
     return NO_SQUARE;
   return make_square(File(f - 'a'), Rank(r - '1'));
+}
+
+// Lower-case text of a square ("e4"), "-" for no square.
+inline std::string square_to_string(Square s) {
+  return is_ok(s) ? std::string{char('a' + file_of(s)), char('1' + rank_of(s))} : std::string("-");
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,34 @@ const char* on_off(int v) { return v ? "ON" : "OFF"; }
 // Prints the board as the console shows it after every set-up.
 void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl; }
 
+// The game type named name, nullptr when there is none.
+const StartBoard* find_start_board(const std::string& name) {
+  for (const StartBoard& b : startBoards)
+    if (name == b.name)
+      return &b;
+  return nullptr;
+}
+
+// Makes b the current game type, with its siege mode.
+void select_game_type(const StartBoard& b) {
+  gameType = b.type;
+  do_siege1 = b.type == 3;
+  do_siege2 = b.type == 4;
+}
+
+// Rebuilds the loop's position from the game text (falling back to the
+// start board of the current game type when it cannot be set up), shows the
+// board and forgets the taken-back moves and the hint.
+void show_new_game(bool gameTextSetUp) {
+  if (!gameTextSetUp) {
+    initializeFEN(searchFen, StartFEN);
+    setupBoardPosition(loopPosition, searchFen, true);
+  }
+  print_board(loopPosition);
+  rix = 0;
+  MVHint = MOVE_NONE;
+}
+
 // The help text of "?", in the fixed pieces the console has always shown.
 // The fifteenth piece has no line break: the sixteenth continues its line.
 void print_help() {
@@ -265,25 +293,12 @@ void cmd_perft(CommandContext& ctx) {
 // "new [name]": a new game of the named type, the magician game when the
 // name is missing or unknown.
 void cmd_new(CommandContext& ctx) {
-  gameType = 1;
-  StartFEN = startBoards[1].openings[0].fen;
   std::string name;
   ctx.is >> name;
-  for (const StartBoard& b : startBoards) {
-    do_siege1 = do_siege2 = 0;
-    if (name == b.name) {
-      gameType = b.type;
-      do_siege2 = b.type == 4;
-      do_siege1 = b.type == 3;
-      StartFEN = b.openings[0].fen;
-      break;
-    }
-  }
-  searchFen = fixupFenWithStartPosMoves("fen " + std::string(StartFEN));
-  setupBoardPosition(loopPosition, searchFen, true);
-  print_board(loopPosition);
-  rix = 0;
-  MVHint = MOVE_NONE;
+  const StartBoard* b = find_start_board(name);
+  select_game_type(b ? *b : startBoards[1]);
+  StartFEN = startBoards[gameType].openings[0].fen;
+  show_new_game(false);
   showGameOptions();
 }
 
@@ -318,29 +333,15 @@ void cmd_setup_position(CommandContext& ctx) {
     return;
   }
   searchFen = fixupFenWithStartPosMoves("fen" + words);
-  if (!setupBoardPosition(loopPosition, searchFen, true)) {
-    searchFen = fixupFenWithStartPosMoves("fen " + std::string(StartFEN));
-    setupBoardPosition(loopPosition, searchFen, true);
-  }
-  print_board(loopPosition);
-  rix = 0;
-  MVHint = MOVE_NONE;
+  show_new_game(setupBoardPosition(loopPosition, searchFen, true));
 }
 
-// The moves the generator yields of one kind, on the loop's position. Each
-// kind but LEGAL is defined for one check state only; in the other state
-// the position has no moves of that kind and the listing is empty.
+// The moves the generator yields of one kind, on the loop's position.
 template <GenType T>
 void cmd_list_moves(CommandContext&) {
   static constexpr const char* Titles[] = {"captures", "quiet",        "quiet check",
                                            "evasions", "non evasions", "legal"};
-  const bool inCheck = loopPosition.checkers() != 0;
-  if (T == LEGAL || (T == EVASIONS) == inCheck)
-    displayMoveGenType<T>(Titles[T], loopPosition);
-  else
-    std::cout << "\n"
-              << Titles[T] << " moves: " << (loopPosition.side_to_move() == BLACK ? ".." : "")
-              << std::endl;
+  displayMoveGenType<T>(Titles[T], loopPosition);
 }
 
 void cmd_help(CommandContext&) { print_help(); }
@@ -590,19 +591,10 @@ std::string getGameSetting(std::string text, const char* key) {
 void setGameSettings(std::string text, bool fromClient) {
   const std::string board = getGameSetting(text, "board");
   if (!board.empty() || !fromClient) {
-    gameType = -1;
-    do_siege1 = do_siege2 = 0;
-    for (const StartBoard& b : startBoards)
-      if (board == b.name) {
-        gameType = b.type;
-        do_siege1 = b.type == 3;
-        do_siege2 = b.type == 4;
-        break;
-      }
-    if (gameType < 0) {
-      gameType = 1;
+    const StartBoard* b = find_start_board(board);
+    select_game_type(b ? *b : startBoards[1]);
+    if (!b)
       std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
-    }
   }
 
   for (const SettingKey& k : RuleKeys) {

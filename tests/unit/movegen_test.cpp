@@ -333,7 +333,7 @@ TEST(MovegenCategories, EvasionsKeepTheLeaderOffTheCheckersSquaresOnly) {
     for (const std::string& w : words(c.listed)) {
       const Square s = square_from_string(w);
       EXPECT_TRUE(reached.count(s)) << c.fen << ": the leader may flee to " << w;
-      EXPECT_TRUE(MoveList<LEGAL>(pos).contains(_make_move(pos, c.leader, s))) << c.fen << " " << w;
+      EXPECT_TRUE(MoveList<LEGAL>(pos).contains(pos.classify_move(c.leader, s))) << c.fen << " " << w;
     }
     for (const std::string& w : words(c.avoided))
       EXPECT_FALSE(reached.count(square_from_string(w))) << c.fen << ": a checker attacks " << w;
