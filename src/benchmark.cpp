@@ -3,6 +3,7 @@
 // searched with fixed limits, with the totals reported on standard error.
 #include "benchmark.h"
 
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -41,37 +42,68 @@ std::string nextWord(std::istream& is, const char* fallback) {
   return is >> word ? word : std::string(fallback);
 }
 
-// A depth word: its decimal value when it is one (bounded), else 0.
+// A depth word: a whole decimal number from 0 to MAX_PERFT_DEPTH, else -1.
 int readDepth(const std::string& word) {
-  int value = 0;
-  for (const char c : word) {
-    if (c < '0' || c > '9' || value > 1000)
-      return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  int value = -1;
+  const char* const last = word.data() + word.size();
+  const auto [end, ec] = std::from_chars(word.data(), last, value);
+  return ec == std::errc() && end == last && value >= 0 && value <= MAX_PERFT_DEPTH ? value : -1;
 }
 
-}  // namespace
+// The non-empty lines of a position file, up to the first line too long to
+// be a position (reported, with nothing read after it). False, with the
+// message, when the file cannot be opened.
+bool readPositionFile(const std::string& name, std::vector<std::string>& fens) {
+  std::ifstream file(name);
+  if (!file.is_open()) {
+    std::cerr << "Unable to open file " << name << std::endl;
+    return false;
+  }
+  std::string line;
+  for (int n = 1;; ++n) {
+    const FileLine status = read_file_line(file, line);
+    if (status == FileLine::END)
+      break;
+    if (status == FileLine::TOO_LONG) {
+      std::cerr << "Line " << n << " of " << name << " is longer than " << MAX_FILE_LINE_LENGTH
+                << " characters: it and the lines after it are not read" << std::endl;
+      break;
+    }
+    if (!line.empty())
+      fens.push_back(line);
+  }
+  return true;
+}
 
-// Leaves of the legal-move tree; the last ply is counted from the legal
-// list without making its moves.
-int64_t Search::verify_move_generation(Position& pos, Depth depth) {
-  if (depth < ONE_PLY)
-    return 1;
-  MoveStack moves[MAX_MOVES];
+// The leaf count of plies plies; the move list of each ply is written into
+// moves, right after the list of the ply above it.
+int64_t perft(Position& pos, int plies, MoveStack* moves) {
   MoveStack* const last = generate<LEGAL>(pos, moves);
-  if (depth == ONE_PLY)
+  if (plies == 1)
     return last - moves;
   int64_t count = 0;
   StateInfo st;
   CheckInfo ci(pos);
   for (const MoveStack* it = moves; it != last; ++it) {
     pos.do_move(it->move, st, ci, pos.move_attacks_leader(it->move, ci));
-    count += verify_move_generation(pos, depth - ONE_PLY);
+    count += perft(pos, plies - 1, last);
     pos.undo_move(it->move);
   }
   return count;
+}
+
+}  // namespace
+
+// The move lists of every ply share one buffer made for the count, so a
+// frame of the recursion holds only a state record and the check
+// information: even the deepest count allowed needs little of the stack of
+// the thread that runs it.
+int64_t Search::verify_move_generation(Position& pos, Depth depth) {
+  const int plies = depth / ONE_PLY;
+  if (plies < 1)
+    return 1;
+  std::vector<MoveStack> moves(size_t(plies) * MAX_MOVES);
+  return perft(pos, plies, moves.data());
 }
 
 bool benchmark(const Position& current, std::istream& is) {
@@ -85,6 +117,14 @@ bool benchmark(const Position& current, std::istream& is) {
   if (limitType != "perft")
     return false;
 
+  // A depth that is no such number is refused before anything changes,
+  // rather than starting a count that could never end.
+  const int depth = readDepth(limit);
+  if (depth < 0) {
+    std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
+    return true;
+  }
+
   // The options keep these values afterwards; invalid ones are ignored
   // there.
   Options["Hash"] = hashSize;
@@ -96,18 +136,12 @@ bool benchmark(const Position& current, std::istream& is) {
     fens.assign(std::begin(Defaults), std::end(Defaults));
   else if (source == "current")
     fens.push_back(current.fen());
-  else {
-    std::ifstream file(source);
-    if (!file.is_open()) {
-      std::cerr << "Unable to open file " << source << std::endl;
-      return true;
-    }
-    for (std::string line; std::getline(file, line);)
-      if (!line.empty())
-        fens.push_back(line);
-  }
+  else if (!readPositionFile(source, fens))
+    return true;
 
-  const int depth = readDepth(limit);
+  // Setting up the positions writes the siege settings of each; the game's
+  // own come back at the end.
+  const SiegeSettings gameSettings = SiegeSettings::current();
   int64_t total = 0;
   const int64_t start = Time::now();
   for (size_t i = 0; i < fens.size(); ++i) {
@@ -118,10 +152,11 @@ bool benchmark(const Position& current, std::istream& is) {
     // position it leaves is not a position of the game, so it is skipped.
     if (!accepted)
       continue;
-    const int64_t count = Search::verify_move_generation(pos, Depth(depth * 2));
+    const int64_t count = Search::verify_move_generation(pos, Depth(depth * ONE_PLY));
     std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
     total += count;
   }
+  gameSettings.restore();
   const int64_t elapsed = Time::now() - start + 1;
   std::cerr << "\n==========================="
             << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << total

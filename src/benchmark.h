@@ -10,6 +10,10 @@
 
 class Position;
 
+// The deepest tree count "perft" and the benchmark accept: deeper ones
+// would never finish.
+constexpr int MAX_PERFT_DEPTH = 64;
+
 namespace Search {
 // The number of leaves of the legal-move tree of pos to the given depth in
 // half-plies (one ply is 2); the last ply is counted, not made.
@@ -18,7 +22,9 @@ int64_t verify_move_generation(Position& pos, Depth depth);
 
 // Reads up to five words (hash size, thread count, limit, position source,
 // limit type) and runs the count or the benchmark on the chosen positions.
-// Returns false, printing nothing, for a limit type that needs the search.
+// A count's depth must be a number from 0 to MAX_PERFT_DEPTH, else it is
+// refused with a message. Returns false, printing nothing, for a limit type
+// that needs the search.
 bool benchmark(const Position& current, std::istream& is);
 
 #endif  // VORN_BENCHMARK_H

@@ -119,6 +119,27 @@ void dbg_print() {
 
 int cpu_count() { return 1; }
 
+FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength) {
+  line.clear();
+  std::streambuf* const buf = in.rdbuf();
+  if (!buf || !in.good())
+    return FileLine::END;
+  for (int c = buf->sbumpc();; c = buf->sbumpc()) {
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return line.empty() ? FileLine::END : FileLine::READ;
+    }
+    if (c == '\n')
+      return FileLine::READ;
+    if (line.size() == maxLength) {
+      line.clear();
+      in.setstate(std::ios::failbit);
+      return FileLine::TOO_LONG;
+    }
+    line += char(c);
+  }
+}
+
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {
   sleepCondition.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(msec));
 }

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -27,6 +29,18 @@ void dbg_mean_of(int v);
 void dbg_print();
 
 int cpu_count();
+
+// The longest line read from a file (a position of the benchmark, a game
+// file, a book): far above any real one, and small enough to hold.
+constexpr size_t MAX_FILE_LINE_LENGTH = size_t(1) << 20;
+
+enum class FileLine { READ, END, TOO_LONG };
+
+// Reads the next line of a file into line, without its line end; a last
+// line without one is read too. A line longer than maxLength is not read
+// (TOO_LONG): its end may never come (a device gives endless bytes), so the
+// caller reads nothing more of that file.
+FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength = MAX_FILE_LINE_LENGTH);
 
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);

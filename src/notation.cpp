@@ -149,10 +149,9 @@ Move move_from_uci(const Position& pos, std::string& text, int form) {
 Move quick_move_from_uci(const Position& pos, std::string& text) {
   if (text.size() == 5)
     text[4] = lowered(text[4]);
-  if (text.size() < 4) {
-    sync_cout << "?Illegal move " << text << sync_endl;
+  // A text too short for two squares is no move; the caller reports it.
+  if (text.size() < 4)
     return MOVE_NONE;
-  }
   const Square from = square_from_string(text.substr(0, 2));
   const Square to = square_from_string(text.substr(2, 2));
   if (from == NO_SQUARE || to == NO_SQUARE || pos.is_empty(from))

@@ -33,8 +33,8 @@ Move move_from_uci(const Position& pos, std::string& text, int form = VORN_NOTAT
 // The move made of text's two squares, flagged as the generator flags it
 // (in check a move into the enemy base by a piece other than the leader is
 // a plain move), without any legality test; MOVE_NONE for unreadable
-// squares or an empty origin. A text shorter than four characters is
-// reported.
+// squares, a text too short for two squares or an empty origin. It prints
+// nothing: reporting a word that is no move is the caller's part.
 Move quick_move_from_uci(const Position& pos, std::string& text);
 
 // The type a demotion leaves on its destination; 12 stands for an intact

@@ -74,6 +74,11 @@ constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB =
 constexpr Bitboard SIEGE2_TOWER_DEFAULT_BB[2] = {(1ULL << SQ_H5) | (1ULL << SQ_H6),
                                                  (1ULL << SQ_A3) | (1ULL << SQ_A4)};
 
+// The standard win squares of siege mode 1 and drop-off squares of siege
+// mode 2, by side.
+constexpr Square SIEGE1_WIN_SQUARE_DEFAULT[2] = {SQ_A4, SQ_H5};
+constexpr Square SIEGE2_DROPOFF_SQUARE_DEFAULT[2] = {SQ_A1, SQ_H8};
+
 extern Bitboard siege1TowerStartBB;      // mode 1: tower squares of the game (intact or breached)
 extern Bitboard siege2TowerStartBB[2];   // mode 2: tower of each side's captive
 extern Bitboard siege1WinBB[2];          // mode 1: win squares; mode 2: drop-off squares
@@ -87,6 +92,21 @@ extern Score siege1CaptivePickupValue[24];
 extern const int SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS;
 extern Score SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
 extern bool debugSiegeChecks;  // the captive-state checks print why they fail
+
+// The siege settings a set-up writes (towers, win or drop-off squares),
+// taken and put back whole: a set-up that fails, and work on positions
+// that are not the game's (the benchmark), leave the game's settings as
+// they were.
+struct SiegeSettings {
+  Bitboard tower1;
+  Bitboard tower2[2];
+  Bitboard win[2];
+  int winCount[2];
+  Square winSquare[2];
+
+  static SiegeSettings current();
+  void restore() const;
+};
 
 // ---------------------------------------------------------------------------
 // Move legality: debug switches and statistics counters (plain ints, bumped
@@ -210,6 +230,10 @@ class Position {
   void bitwiseCopy(const Position& pos);
 
   // --- FEN text and set-up ---------------------------------------------
+  // Replaces the position by the one the text describes, with the siege
+  // settings of its tail; a text that is refused (the reason is printed)
+  // leaves every setting as it was, and the position must be set again
+  // before use.
   bool set(const std::string& fenText, Thread* th);
   std::string fen(int letters = 9) const;
   static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target);
@@ -434,6 +458,9 @@ class Position {
   // Siege transitions made by do_move (step 7) and reversed by undo_move.
   void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
   void undo_siege_move(Move m);
+  // The reading steps of set, which may leave the siege settings changed
+  // when they fail.
+  bool read_fen(const std::string& fenText, Thread* th);
   // Board, bitboards and piece lists only: remove_piece fills the freed
   // list slot with the list's last entry; insert_piece puts a piece back
   // into a given slot, moving that slot's occupant to the end; move_piece

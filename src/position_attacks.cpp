@@ -320,13 +320,17 @@ Bitboard route_shields(const Position& pos, Square k, Color attacker, Bitboard w
 // Our pieces that stand on the only open route of a blockable attacker to a
 // leader: with FindPinned the enemy's attackers of our leader (our pinned
 // pieces), else our attackers of their leader (our discovery candidates).
+// A side with several leaders is never in check, so nothing shields them:
+// no piece of theirs is pinned and no move of ours uncovers a check on them
+// (a move that costs them a leader is judged on the board it leaves).
 template <bool FindPinned>
 Bitboard Position::discovered_checkers() const {
-  const Color attacker = FindPinned ? ~sideToMove : sideToMove;
-  const Square k = vorn_square(FindPinned ? sideToMove : ~sideToMove);
-  return k == NO_SQUARE ? 0
-                        : route_shields(*this, k, attacker, pieces(WARRIOR, attacker), pieces() | towers(),
-                                        pieces(sideToMove));
+  const Color defender = FindPinned ? sideToMove : ~sideToMove;
+  const Square k = vorn_square(defender);
+  return k == NO_SQUARE || hasMultipleLeaders(defender)
+             ? 0
+             : route_shields(*this, k, ~defender, pieces(WARRIOR, ~defender), pieces() | towers(),
+                             pieces(sideToMove));
 }
 
 template Bitboard Position::discovered_checkers<true>() const;
@@ -350,20 +354,17 @@ template Bitboard Position::siege1_discovered_checkers<false>() const;
 
 // Pins, discovery candidates and the squares from which each of our piece
 // types would attack their leader, for the side to move.
-CheckInfo::CheckInfo(const Position& pos) : dcCandidates(0), pinned(0), checkSquares(), leaderAttacked(false) {
+CheckInfo::CheckInfo(const Position& pos)
+    : dcCandidates(pos.discovered_check_candidates()),
+      pinned(pos.pinned_pieces()),
+      checkSquares(),
+      leaderAttacked(false) {
   const Color us = pos.side_to_move(), them = ~us;
   const bool weLeadMany = pos.hasMultipleLeaders(us);
-  const bool theyLeadMany = pos.hasMultipleLeaders(them);
 
   // A side with several leaders is never in check: nothing to attack.
-  if (theyLeadMany) {
-    if (!weLeadMany)
-      pinned = pos.pinned_pieces();
+  if (pos.hasMultipleLeaders(them))
     return;
-  }
-  dcCandidates = pos.discovered_check_candidates();
-  if (!weLeadMany)
-    pinned = pos.pinned_pieces();
 
   const Square k = pos.vorn_square(them);
   if (k == NO_SQUARE)

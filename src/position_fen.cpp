@@ -90,14 +90,24 @@ std::string extractFenBoard(const std::string& fenText) { return fenText.substr(
 // ---------------------------------------------------------------------------
 // Reading
 
-// Reads a FEN text into the position. A text that cannot describe a game
-// prints why and returns false; the position must then be set again before
-// use.
+// Reading a text writes the process-wide siege settings of its tail as it
+// goes, so a refused text puts back those it found.
 bool Position::set(const std::string& fenText, Thread* th) {
-  clear();
+  const SiegeSettings before = SiegeSettings::current();
+  if (!read_fen(fenText, th)) {
+    before.restore();
+    return false;
+  }
   // The move line holds the moves made since the last set-up.
   ml_ix = 0;
   ML[0] = MOVE_NONE;
+  return true;
+}
+
+// Reads a FEN text into the position. A text that cannot describe a game
+// prints why and returns false.
+bool Position::read_fen(const std::string& fenText, Thread* th) {
+  clear();
 
   // Step 1. The board, rank 8 first; blanks are significant here
   int rank = 8;
@@ -343,11 +353,15 @@ std::string Position::fen(int letters) const {
   text += std::to_string(st->halfmoveClock) + " " + std::to_string((startPly - (sideToMove == BLACK)) / 2 + 1);
 
   if (do_siege1) {
-    const bool standardTower = siege1TowerBB == SIEGE1_TOWER_DEFAULT_BB;
+    // The option groups are written whenever one of their square sets is
+    // not the standard one, so that the text reads back as this position.
+    const bool standardSquares = siege1TowerBB == SIEGE1_TOWER_DEFAULT_BB && !siege1TowerPickupBB &&
+                                 siege1WinBB[WHITE] == SquareBB[SIEGE1_WIN_SQUARE_DEFAULT[WHITE]] &&
+                                 siege1WinBB[BLACK] == SquareBB[SIEGE1_WIN_SQUARE_DEFAULT[BLACK]];
     const bool captiveInTower = siege1CaptiveSquare == NO_SQUARE || (siege1TowerBB & siege1CaptiveSquare);
-    if (!(captiveInTower && standardTower)) {
+    if (!(captiveInTower && standardSquares)) {
       text += captive_field(siege1CaptiveSquare, siege1TowerBB);
-      if (!standardTower)
+      if (!standardSquares)
         text += option_group("Tower", siege1TowerBB | siege1TowerPickupBB) +
                 option_group("Breached", siege1TowerPickupBB) + option_group("WinSquaresWhite", siege1WinBB[WHITE]) +
                 option_group("WinSquaresBlack", siege1WinBB[BLACK]);

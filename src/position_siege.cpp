@@ -34,6 +34,24 @@ Bitboard swordSquaresOf(Square s) {
 
 // The standard siege set-up of the active mode; the score tables and the
 // fixed square sets are filled first when the command loop starts.
+SiegeSettings SiegeSettings::current() {
+  return {siege1TowerStartBB,
+          {siege2TowerStartBB[WHITE], siege2TowerStartBB[BLACK]},
+          {siege1WinBB[WHITE], siege1WinBB[BLACK]},
+          {siege1NWinBBSquares[WHITE], siege1NWinBBSquares[BLACK]},
+          {siege1WinSquare[WHITE], siege1WinSquare[BLACK]}};
+}
+
+void SiegeSettings::restore() const {
+  siege1TowerStartBB = tower1;
+  for (Color c = WHITE; c <= BLACK; ++c) {
+    siege2TowerStartBB[c] = tower2[c];
+    siege1WinBB[c] = win[c];
+    siege1NWinBBSquares[c] = winCount[c];
+    siege1WinSquare[c] = winSquare[c];
+  }
+}
+
 void Position::initSiege(bool tablesDone) {
   if (!tablesDone) {
     for (int i = 0; i < 12; ++i) {
@@ -63,16 +81,16 @@ void Position::initSiege(bool tablesDone) {
   if (do_siege1) {
     siege1TowerStartBB = SIEGE1_TOWER_DEFAULT_BB;
     siege1TowerBB = siege1TowerStartBB;
-    siege1WinSquare[WHITE] = SQ_A4;
-    siege1WinSquare[BLACK] = SQ_H5;
+    siege1WinSquare[WHITE] = SIEGE1_WIN_SQUARE_DEFAULT[WHITE];
+    siege1WinSquare[BLACK] = SIEGE1_WIN_SQUARE_DEFAULT[BLACK];
   } else if (do_siege2) {
     for (Color c = WHITE; c <= BLACK; ++c) {
       siege2TowerStartBB[c] = SIEGE2_TOWER_DEFAULT_BB[c];
       siege2TowerBB[c] = siege2TowerStartBB[c];
       siege2CaptiveAlive[c] = true;
     }
-    siege1WinSquare[WHITE] = SQ_A1;
-    siege1WinSquare[BLACK] = SQ_H8;
+    siege1WinSquare[WHITE] = SIEGE2_DROPOFF_SQUARE_DEFAULT[WHITE];
+    siege1WinSquare[BLACK] = SIEGE2_DROPOFF_SQUARE_DEFAULT[BLACK];
   } else
     return;
 

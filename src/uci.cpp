@@ -55,10 +55,6 @@ StateStackPtr SetupStates;
 // The position every command works on.
 Position loopPosition;
 
-// Perft beyond this depth would not finish in any useful time, and every
-// ply keeps a full move list on the stack.
-constexpr int MAX_PERFT_DEPTH = 64;
-
 // A whole word as a decimal number; false for anything else (signs other
 // than a leading '-', trailing characters, overflow).
 bool parse_int(const std::string& word, int& out) {
@@ -99,6 +95,20 @@ void show_new_game(bool gameTextSetUp) {
   print_board(loopPosition);
   rix = 0;
   MVHint = MOVE_NONE;
+}
+
+// The rules decide what the pieces and moves of the game text mean (who
+// leads, who is in check, which moves exist), so after a change of the
+// rules or the game type the loop's position is set up anew from the text
+// under the new ones. A text that no longer sets up (the parser has said
+// why) gives way to the start board of the game type, as a refused "sp"
+// does. True when the game text still stands.
+bool rebuild_under_new_rules() {
+  loopPosition.updateVariablePieceValues();
+  if (setupBoardPosition(loopPosition, searchFen, false))
+    return true;
+  show_new_game(false);
+  return false;
 }
 
 // The help text of "?", in the fixed pieces the console has always shown.
@@ -223,8 +233,10 @@ void cmd_new_game(CommandContext& ctx) {
   std::string settings, word;
   while (ctx.is >> word)
     settings += word + " ";
-  if (!settings.empty())
+  if (!settings.empty()) {
     setGameSettings(settings, true);
+    rebuild_under_new_rules();
+  }
   setupMagicianExtendedDemotionBB();
 }
 
@@ -274,19 +286,14 @@ void cmd_set_mem(CommandContext& ctx) {
 }
 
 // "perft N": the tree count of the loop's position to N plies, reported on
-// standard error by the benchmark. Depth 0 counts the position itself, as
-// tree counts usually do; a depth that is no such number is answered with a
-// message instead of a count that could never end.
+// standard error by the benchmark, which also refuses a depth that is no
+// number from 0 to its bound. Depth 0 counts the position itself, as tree
+// counts usually do.
 void cmd_perft(CommandContext& ctx) {
   std::string word;
   ctx.is >> word;
-  int depth;
-  if (!parse_int(word, depth) || depth < 0 || depth > MAX_PERFT_DEPTH) {
-    std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
-    return;
-  }
-  std::istringstream args(_itoa(int(Options["Hash"])) + " " + _itoa(int(Options["Threads"])) + " " +
-                          _itoa(depth) + " current perft");
+  std::istringstream args(_itoa(int(Options["Hash"])) + " " + _itoa(int(Options["Threads"])) + " " + word +
+                          " current perft");
   benchmark(loopPosition, args);
 }
 
@@ -311,11 +318,8 @@ void cmd_rules(CommandContext& ctx) {
     if (!apply_directive(word, ctx.is))
       std::cout << "Unknown directive '" << word << "'\n";
   }
-  if (any) {
-    loopPosition.updateVariablePieceValues();
-    if (msgLevel >= 1)
-      displayCurrentBoardWithMoves(loopPosition);
-  }
+  if (any && rebuild_under_new_rules() && msgLevel >= 1)
+    displayCurrentBoardWithMoves(loopPosition);
   showRules();
 }
 

@@ -181,14 +181,16 @@ TEST_F(NotationRead, QuickReadInCheckGivesThePlainMoveIntoTheBase) {
   EXPECT_EQ(quick_move_from_uci(free, text), make_move(SQ_C6, SQ_B7, PROMOTION));
 }
 
-TEST_F(NotationRead, QuickReadReportsShortTexts) {
+// The reader only reads: the callers say what is wrong with a word, so
+// that a word is reported once.
+TEST_F(NotationRead, QuickReadRefusesShortTextsSilently) {
   const Position pos = setUp(0, "k7/8/8/8/8/8/8/7K w 0 1");
   CoutCapture out;
   for (const char* text : {"ab", "", "h1h"}) {
     std::string t = text;
     EXPECT_EQ(quick_move_from_uci(pos, t), MOVE_NONE);
   }
-  EXPECT_EQ(out.str(), "?Illegal move ab\n?Illegal move \n?Illegal move h1h\n");
+  EXPECT_EQ(out.str(), "");
   std::string five = "H1H2X";
   quick_move_from_uci(pos, five);
   EXPECT_EQ(five, "H1H2x");
