@@ -98,6 +98,8 @@ int64_t perft(Position& pos, int plies, MoveStack* moves) {
 // frame of the recursion holds only a state record and the check
 // information: even the deepest count allowed needs little of the stack of
 // the thread that runs it.
+static_assert(MAX_PERFT_DEPTH * (sizeof(StateInfo) + sizeof(CheckInfo)) < 64 * 1024,
+              "the records of the deepest count must stay small beside any thread's stack");
 int64_t Search::verify_move_generation(Position& pos, Depth depth) {
   const int plies = depth / ONE_PLY;
   if (plies < 1)

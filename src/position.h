@@ -106,6 +106,7 @@ struct SiegeSettings {
 
   static SiegeSettings current();
   void restore() const;
+  bool operator==(const SiegeSettings&) const = default;
 };
 
 // ---------------------------------------------------------------------------

@@ -49,6 +49,15 @@ check set_up_position $'sp 8/1k2A/a5K w 0 1\nperft 1\nbench 32 1 1 current perft
 # count: nothing more on standard error.
 check depth_zero_and_bad_depths $'perft 0\nperft\nperft -2\nperft two\nquit\n' "$(report 0 1)"$'\n'
 
+# The benchmark's depths have the same bound: a count that could never end
+# (or overflow the stack) is refused before it starts.
+check bench_depth_bound $'bench 1 1 663 current perft\nbench 1 1 65 current perft\nbench 1 1 x current perft\nbench 1 1 64 no-such-file perft\nquit\n' \
+  $'Unable to open file no-such-file\n'
+if [[ $(grep -c '^Perft depth must be a number from 0 to 64$' stdout) -ne 3 ]]; then
+  echo "FAIL bench_depth_bound: the refused depths were not answered"
+  fail=1
+fi
+
 # A file of positions: a text the reader rejects is skipped after its
 # header (the reader's message goes to standard output); the others count.
 printf 'k7/8/8/8/8/8/8/7K w 0 1\n\nKK6/8/8/8/8/8/8/k7 w 0 1\n8/1k2A/a5K w 0 1\n' >positions.fen
@@ -59,6 +68,26 @@ if ! grep -qx 'Two or more white vorns on board' stdout; then
   fail=1
 fi
 check missing_file $'bench 32 1 1 no-such-file.fen perft\nquit\n' $'Unable to open file no-such-file.fen\n'
+
+# A line of a file is read up to a bound far above any position: an
+# endless one is reported, and nothing after it is read.
+check endless_line $'bench 32 1 1 /dev/zero perft\nquit\n' \
+  $'Line 1 of /dev/zero is longer than 1048576 characters: it and the lines after it are not read\n\n===========================\nTotal time (ms) : T\nNodes searched  : 0\nNodes/second    : N\n'
+{ printf 'k7/8/8/8/8/8/8/7K w 0 1\n'; head -c 1048577 /dev/zero | tr '\0' 'k'; printf '\nk7/8/8/8/8/8/8/7K w 0 1\n'; } >long.fen
+check long_line $'bench 32 1 1 long.fen perft\nquit\n' \
+  $'Line 2 of long.fen is longer than 1048576 characters: it and the lines after it are not read\n'"$(report 1 11)"$'\n'
+
+# The positions of a file are not the game's: neither one that is refused
+# nor one that is counted leaves its towers or win squares to the game.
+printf '%s\n' 'k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 } WinSquaresWhite { c1 }' \
+  'k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { e3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }' >siege.fen
+printf 'new rescuegeneral\nsp k7/8/8/8/1W6/8/8/7K w 0 1 b4\ncap\nbench 32 1 1 siege.fen perft\ncap\nquit\n' |
+  timeout 120 "$engine" >stdout 2>stderr
+if [[ $(grep -c '^captures moves: b4a4 Transfer $' stdout) -ne 2 ]]; then
+  echo "FAIL siege_file: the game's win square changed with the positions of the file"
+  grep '^captures moves: ' stdout
+  fail=1
+fi
 
 [[ $fail -eq 0 ]] && echo "perft report: all runs as expected"
 exit $fail

@@ -44,6 +44,32 @@ TEST(Misc, EngineInfo) {
   EXPECT_GT(console.size(), std::string("Vorn 0.25 by ").size());
 }
 
+// Lines of a file: without their line ends, empty ones included, the last
+// one also without a line end; a line beyond the bound is not read, and
+// nothing after it either.
+TEST(MiscFileLine, ReadsLinesUpToTheBound) {
+  std::istringstream in("first\n\nlast");
+  std::string line = "stale";
+  EXPECT_EQ(read_file_line(in, line), FileLine::READ);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(read_file_line(in, line), FileLine::READ);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(read_file_line(in, line), FileLine::READ);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(read_file_line(in, line), FileLine::END);
+  EXPECT_EQ(read_file_line(in, line), FileLine::END);
+
+  std::istringstream bounded("12345\n123456\nnext\n");
+  EXPECT_EQ(read_file_line(bounded, line, 5), FileLine::READ);
+  EXPECT_EQ(line, "12345");
+  EXPECT_EQ(read_file_line(bounded, line, 5), FileLine::TOO_LONG);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(read_file_line(bounded, line, 5), FileLine::END);
+
+  std::istringstream empty("");
+  EXPECT_EQ(read_file_line(empty, line), FileLine::END);
+}
+
 TEST(Misc, TimedWaitReturnsAfterTimeout) {
   std::mutex m;
   std::condition_variable cv;

@@ -469,6 +469,41 @@ TEST_F(PositionChecks, CheckInfoWithSeveralLeaders) {
   }
 }
 
+// A side with several leaders is never in check, so none of its pieces is
+// pinned, whatever stands on an enemy route to its first leader; the pins
+// and discovery candidates of the position agree with the check
+// information that legality tests are given.
+TEST_F(PositionChecks, NoPinsAgainstSeveralLeaders) {
+  Position pos;
+  // The black warrior g4 reaches the white vorn g2 only through g3; the
+  // white bondsman g1 is a second leader.
+  ASSERT_TRUE(pos.set("8/1k6/8/8/6w1/4H1W1/6K1/6F1 w 0 1", nullptr));
+  EXPECT_EQ(pos.pinned_pieces(), 0u);
+  const Move e3f5 = make_move(SQ_E3, SQ_F5);
+  EXPECT_TRUE(pos.pl_move_is_legal(e3f5, pos.pinned_pieces()));
+  // Nor does our sword on g3 shield their vorn g2 from our warrior g4
+  // while their bondsman g1 leads too.
+  const char* const shield = "8/1K6/8/8/6W1/6S1/6k1/6f1 w 0 1";
+  ASSERT_TRUE(pos.set(shield, nullptr));
+  EXPECT_EQ(pos.discovered_check_candidates(), 0u);
+
+  // With single leaders both stand on the warrior's route.
+  bondsmen_leaders = 0;
+  ASSERT_TRUE(pos.set("8/1k6/8/8/6w1/4H1W1/6K1/6F1 w 0 1", nullptr));
+  EXPECT_EQ(pos.pinned_pieces(), squares("g3"));
+  ASSERT_TRUE(pos.set(shield, nullptr));
+  EXPECT_EQ(pos.discovered_check_candidates(), squares("g3"));
+  bondsmen_leaders = 1;
+
+  for (const char* fen : {"8/1k6/8/8/6w1/4H1W1/6K1/6F1 w 0 1", shield, "8/8/8/3sk3/2WS4/8/8/5f1K w 0 1",
+                          "8/8/8/3sk3/2WS4/8/8/F4f1K w 0 1", "8/8/8/3sk3/2WS4/8/8/F6K w 0 1"}) {
+    ASSERT_TRUE(pos.set(fen, nullptr));
+    const CheckInfo ci(pos);
+    EXPECT_EQ(ci.pinned, pos.pinned_pieces()) << fen;
+    EXPECT_EQ(ci.dcCandidates, pos.discovered_check_candidates()) << fen;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Does a move attack the enemy leader?
 

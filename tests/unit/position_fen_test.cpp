@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitcount.h"
+#include "movegen.h"
 #include "test_setup.h"
 
 namespace {
@@ -348,6 +349,10 @@ TEST_F(PositionFen, WrittenPositionReadsBackToItself) {
       {"wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW b 5 30 c3", 1},
       {"wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1 e4 Tower { d4 e4 d5 e5 } Breached { e4 }", 1},
       {"7k/8/8/8/f7/8/8/K7 w 0 1 - Tower { c4 } WinSquaresWhite { h1 } WinSquaresBlack { h2 }", 1},
+      // The standard tower with squares of its own elsewhere
+      {"k7/8/8/8/1W6/8/8/7K w 0 1 b4 WinSquaresWhite { h1 } WinSquaresBlack { h8 }", 1},
+      {"k7/8/8/8/8/8/8/6K1 w 0 1 - WinSquaresWhite { a4 b4 }", 1},
+      {"k7/8/8/8/8/8/8/6K1 b 0 1 - Tower { d4 e4 d5 e5 h1 } Breached { h1 }", 1},
       {"wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1", 2},
       {"4f3/8/8/8/8/8/7a/W5F1 w 0 1 a1 1 - 1", 2},
       {"4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }", 2},
@@ -357,10 +362,12 @@ TEST_F(PositionFen, WrittenPositionReadsBackToItself) {
     set_siege_mode(c.siegeMode);
     Position pos, again;
     ASSERT_TRUE(pos.set(c.fen, nullptr));
+    const SiegeSettings settings = SiegeSettings::current();
     const std::string written = pos.fen();
     bool ok = false;
     EXPECT_EQ(set_capturing(again, written, ok), "");
     ASSERT_TRUE(ok);
+    EXPECT_TRUE(SiegeSettings::current() == settings);
     EXPECT_EQ(again.fen(), written);
     EXPECT_EQ(again.key(), pos.key());
     EXPECT_EQ(again.start_ply(), pos.start_ply());
@@ -389,6 +396,53 @@ TEST_F(PositionFen, Siege1WriterOmitsTheStandardTail) {
   EXPECT_EQ(pos.fen(), start +
                            " - Tower { D4 E4 D5 E5  } Breached { D5  } WinSquaresWhite { A4  } "
                            "WinSquaresBlack { H5  } ");
+}
+
+// The reader writes the siege settings of a tail as it reads it; a text
+// it refuses in the end leaves those of the last accepted set-up.
+TEST_F(PositionFen, RefusedSetUpLeavesTheSiegeSettings) {
+  struct Case {
+    int siegeMode;
+    const char* accepted;
+    const char* refused;
+  };
+  const Case cases[] = {
+      // A piece on a tower square of its own tail
+      {1, "k7/8/8/8/8/4M3/8/7K w 0 1", "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 }"},
+      {1, "k7/8/8/8/1W6/8/8/7K w 0 1 b4 WinSquaresWhite { h1 } WinSquaresBlack { h8 }",
+       "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 } Breached { } WinSquaresWhite { c1 } WinSquaresBlack { c8 }"},
+      {2, "4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }",
+       "k7/8/8/8/8/8/8/K6N w 0 1 - 1 - 1 TowerWhite { h1 } DropoffSquaresWhite { c1 } DropoffSquaresBlack { c8 }"},
+      // No leader: refused after the tail was read
+      {2, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1",
+       "8/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerBlack { b2 } DropoffSquaresBlack { c8 }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    set_siege_mode(c.siegeMode);
+    Position pos, refused;
+    ASSERT_TRUE(pos.set(c.accepted, nullptr));
+    const SiegeSettings settings = SiegeSettings::current();
+    const std::string fen = pos.fen();
+    const size_t moves = MoveList<LEGAL>(pos).size();
+    bool ok = true;
+    EXPECT_NE(set_capturing(refused, c.refused, ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(SiegeSettings::current() == settings);
+    // The accepted position is still the same game.
+    EXPECT_EQ(pos.fen(), fen);
+    EXPECT_EQ(MoveList<LEGAL>(pos).size(), moves);
+  }
+  // An accepted text sets them all: a standard one, the standard squares.
+  set_siege_mode(1);
+  Position pos;
+  ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }",
+                      nullptr));
+  ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1", nullptr));
+  EXPECT_EQ(siege1TowerStartBB, SIEGE1_TOWER_DEFAULT_BB);
+  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
+  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H5]);
+  EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
 }
 
 TEST_F(PositionFen, SquareTextHelpers) {

@@ -75,11 +75,7 @@ class RuleGuard {
                   do_siege1,
                   do_siege2,
                   bondsmen_leaders},
-        tower1_(siege1TowerStartBB),
-        tower2_{siege2TowerStartBB[0], siege2TowerStartBB[1]},
-        win_{siege1WinBB[0], siege1WinBB[1]},
-        winCount_{siege1NWinBBSquares[0], siege1NWinBBSquares[1]},
-        winSquare_{siege1WinSquare[0], siege1WinSquare[1]} {}
+        siege_(SiegeSettings::current()) {}
 
   ~RuleGuard() {
     int* const targets[] = {&do_promotions,
@@ -97,13 +93,7 @@ class RuleGuard {
                             &bondsmen_leaders};
     for (int i = 0; i < 13; ++i)
       *targets[i] = switches_[i];
-    siege1TowerStartBB = tower1_;
-    for (int c = 0; c < 2; ++c) {
-      siege2TowerStartBB[c] = tower2_[c];
-      siege1WinBB[c] = win_[c];
-      siege1NWinBBSquares[c] = winCount_[c];
-      siege1WinSquare[c] = winSquare_[c];
-    }
+    siege_.restore();
     updateVariablePieceValues(false);
   }
   RuleGuard(const RuleGuard&) = delete;
@@ -111,11 +101,7 @@ class RuleGuard {
 
  private:
   int switches_[13];
-  Bitboard tower1_;
-  Bitboard tower2_[2];
-  Bitboard win_[2];
-  int winCount_[2];
-  Square winSquare_[2];
+  SiegeSettings siege_;
 };
 
 #endif  // VORN_TEST_SETUP_H
