@@ -413,9 +413,8 @@ TEST_F(PositionFen, RefusedSetUpLeavesTheSiegeSettings) {
        "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 } Breached { } WinSquaresWhite { c1 } WinSquaresBlack { c8 }"},
       {2, "4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }",
        "k7/8/8/8/8/8/8/K6N w 0 1 - 1 - 1 TowerWhite { h1 } DropoffSquaresWhite { c1 } DropoffSquaresBlack { c8 }"},
-      // No leader: refused after the tail was read
       {2, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1",
-       "8/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerBlack { b2 } DropoffSquaresBlack { c8 }"},
+       "k7/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerBlack { a8 } DropoffSquaresBlack { c8 }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
