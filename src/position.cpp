@@ -13,7 +13,7 @@
 
 bool debugVornCount = false;
 bool debugVornCapture = false;
-std::string posErrMsg;
+thread_local std::string posErrMsg;
 
 // ---------------------------------------------------------------------------
 // Hash keys

@@ -11,6 +11,7 @@
 #ifndef VORN_POSITION_H
 #define VORN_POSITION_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -128,13 +129,9 @@ extern int failedPseudoLegalSiege1;
 
 extern bool debugVornCount;    // pos_validate: more than one vorn-type piece per side
 extern bool debugVornCapture;  // pos_validate: the side not to move's leader en prise
-extern std::string posErrMsg;  // message left by the last failed pos_validate
-
-// The move line kept by make and unmake (read by the evaluation and the
-// trace): at most 200 moves, 0-terminated.
-extern Move ML[200];
-extern int ml_ix;
-extern bool MoveIsCapture[200];
+// Message left by the last failed pos_validate of this thread: each set-up
+// reads the one it caused.
+extern thread_local std::string posErrMsg;
 
 // ---------------------------------------------------------------------------
 // Hash keys
@@ -282,6 +279,16 @@ class Position {
   Score psq_siege_score() const { return st->psqSiege; }
   Value non_pawn_material(Color c) const { return st->npMaterial[c]; }
   const StateInfo* state() const { return st; }
+
+  // The move line: the moves made since the last set-up or the start of a
+  // search, each with whether it captured. It belongs to the position (a
+  // search thread's copy has its own), and the first MOVE_LINE_SIZE moves
+  // are kept.
+  static constexpr int MOVE_LINE_SIZE = 200;
+  int line_length() const { return ml_ix; }
+  Move line_move(int ply) const { return ply < std::min(ml_ix, MOVE_LINE_SIZE) ? ML[ply] : MOVE_NONE; }
+  bool line_move_captured(int ply) const { return ply < std::min(ml_ix, MOVE_LINE_SIZE) && MoveIsCapture[ply]; }
+  void start_move_line() { ml_ix = 0; }
   int start_ply() const { return startPly; }
   int64_t nodes_searched() const { return nodes; }
   void set_nodes_searched(int64_t n) { nodes = n; }
@@ -493,6 +500,10 @@ class Position {
   Color sideToMove;
   Thread* ownerThread;
   StateInfo* st;
+
+  Move ML[MOVE_LINE_SIZE];
+  bool MoveIsCapture[MOVE_LINE_SIZE];
+  int ml_ix;  // moves in the line, also those beyond its size
 
   // Siege mode 1
   Square siege1CaptiveSquare;      // NO_SQUARE while the captive is in the tower

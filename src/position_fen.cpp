@@ -98,9 +98,6 @@ bool Position::set(const std::string& fenText, Thread* th) {
     before.restore();
     return false;
   }
-  // The move line holds the moves made since the last set-up.
-  ml_ix = 0;
-  ML[0] = MOVE_NONE;
   return true;
 }
 

@@ -10,10 +10,6 @@
 #include "piecevalues.h"
 #include "position.h"
 
-Move ML[200];
-int ml_ix = 0;
-bool MoveIsCapture[200];
-
 namespace {
 
 // Swords and first-rank magicians are not counted in the material that
@@ -141,11 +137,11 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo&, bool moveIsCh
   st->isSuccessfulDropoff = false;
   st->capturedSlot = st->moverSlot = 0;
 
-  if (ml_ix <= 198) {
+  if (ml_ix < MOVE_LINE_SIZE) {
     ML[ml_ix] = m;
     MoveIsCapture[ml_ix] = captured != NO_PIECE;
-    ML[++ml_ix] = MOVE_NONE;
   }
+  ++ml_ix;
 
   // Handing the captive to a friendly piece: nothing moves.
   st->isSiege1Exchange = siegeOn && do_siege1_exchanges && siege_type_of(m) == CAPTIVE_TRANSFER &&
@@ -231,8 +227,10 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo&, bool moveIsCh
 void Position::undo_move(Move m) {
   VORN_ASSERT(is_ok(m));
   sideToMove = ~sideToMove;
-  if (ml_ix > 0)
-    ML[--ml_ix] = MOVE_NONE;
+  if (ml_ix > 0 && --ml_ix < MOVE_LINE_SIZE) {
+    ML[ml_ix] = MOVE_NONE;
+    MoveIsCapture[ml_ix] = false;
+  }
 
   const Square from = from_square(m), to = to_square(m);
   const MoveType mt = type_of(m);

@@ -136,7 +136,7 @@ TEST_P(PositionMoveTable, MakeIsConsistentAndUndoRestoresEveryByte) {
   const Snapshot before(pos);
   const int clock = pos.state()->halfmoveClock;
   const Value npBefore = pos.non_pawn_material(WHITE);
-  const int lineBefore = ml_ix;
+  const int lineBefore = pos.line_length();
   const Color sideBefore = pos.side_to_move();
 
   const Move m = make_move(mc.from, mc.to, mc.type, mc.siege);
@@ -151,8 +151,8 @@ TEST_P(PositionMoveTable, MakeIsConsistentAndUndoRestoresEveryByte) {
   EXPECT_EQ(pos.piece_on(mc.to), mc.onTo) << mc.name;
   EXPECT_EQ(pos.state()->halfmoveClock, mc.resetsClock ? 0 : clock + 1) << mc.name;
   EXPECT_EQ(pos.side_to_move(), ~sideBefore) << mc.name;
-  EXPECT_EQ(ml_ix, lineBefore + 1) << mc.name;
-  EXPECT_EQ(ML[ml_ix - 1], m) << mc.name;
+  EXPECT_EQ(pos.line_length(), lineBefore + 1) << mc.name;
+  EXPECT_EQ(pos.line_move(lineBefore), m) << mc.name;
   // The new sword of an exchange does not count as material.
   if (std::string(mc.name) == "exchange vorn sword with warrior") {
     EXPECT_EQ(pos.non_pawn_material(WHITE) - npBefore,
@@ -163,7 +163,7 @@ TEST_P(PositionMoveTable, MakeIsConsistentAndUndoRestoresEveryByte) {
   const Key after = pos.key();
   pos.undo_move(m);
   expectSameAsSnapshot(pos, before, mc.name);
-  EXPECT_EQ(ml_ix, lineBefore) << mc.name;
+  EXPECT_EQ(pos.line_length(), lineBefore) << mc.name;
   pos.do_move(m, st);
   EXPECT_EQ(pos.key(), after) << mc.name;
   pos.undo_move(m);
@@ -238,12 +238,12 @@ TEST_F(PositionMove, CheckingMoveRecordsTheChecker) {
   EXPECT_EQ(pos.checkers(), Bitboard(0));
 }
 
-TEST_F(PositionMove, MoveLineStopsGrowingAfter199Moves) {
+// The line keeps its first moves; moves beyond its size are counted, so
+// that taking them back leaves the kept ones in place.
+TEST_F(PositionMove, MoveLineKeepsItsFirstMovesAndCountsTheRest) {
   Position pos;
   ASSERT_TRUE(pos.set("k6a/8/8/8/8/8/1A6/7K w 0 1", nullptr));
-  // The line is process-wide; start it empty.
-  ml_ix = 0;
-  ML[0] = MOVE_NONE;
+  EXPECT_EQ(pos.line_length(), 0);
   static StateInfo states[210];
   std::vector<Move> line;
   const Move shuffle[4] = {make_move(SQ_B2, SQ_B3), make_move(SQ_H8, SQ_H7), make_move(SQ_B3, SQ_B2),
@@ -251,17 +251,25 @@ TEST_F(PositionMove, MoveLineStopsGrowingAfter199Moves) {
   for (int i = 0; i < 205; ++i) {
     line.push_back(shuffle[i % 4]);
     pos.do_move(line.back(), states[i]);
-    EXPECT_EQ(ml_ix, std::min(i + 1, 199));
+    EXPECT_EQ(pos.line_length(), i + 1);
   }
-  EXPECT_EQ(ML[198], line[198]);
-  EXPECT_EQ(ML[199], MOVE_NONE);
+  EXPECT_EQ(pos.line_move(Position::MOVE_LINE_SIZE - 1), line[Position::MOVE_LINE_SIZE - 1]);
+  EXPECT_EQ(pos.line_move(Position::MOVE_LINE_SIZE), MOVE_NONE);
   EXPECT_EQ(pos.state()->halfmoveClock, 205);
-  for (int i = 204; i >= 0; --i) {
+  for (int i = 204; i >= 1; --i)
     pos.undo_move(line[i]);
-    EXPECT_EQ(ml_ix, std::max(i - 6, 0));
-  }
-  EXPECT_EQ(ml_ix, 0);
-  EXPECT_EQ(ML[0], MOVE_NONE);
+  EXPECT_EQ(pos.line_length(), 1);
+  EXPECT_EQ(pos.line_move(0), line[0]);
+  EXPECT_FALSE(pos.line_move_captured(0));
+  EXPECT_EQ(pos.line_move(1), MOVE_NONE);
+
+  // A copy carries the line on; a new start empties it.
+  Position copy(pos);
+  EXPECT_EQ(copy.line_move(0), line[0]);
+  copy.start_move_line();
+  EXPECT_EQ(copy.line_length(), 0);
+  EXPECT_EQ(copy.line_move(0), MOVE_NONE);
+  EXPECT_EQ(pos.line_length(), 1);
 }
 
 }  // namespace
