@@ -3,6 +3,8 @@
 #include <string>
 
 #include "bitboard.h"
+#include "endgame.h"
+#include "evaluate.h"
 #include "misc.h"
 #include "position.h"
 #include "tt.h"
@@ -17,6 +19,8 @@ int main(int argc, char* argv[]) {
   UCI::init(Options);
   Bitboards::init();
   Zobrist::init();
+  Eval::init();
+  EndGames::init();
   TT->set_size(size_t(int(Options["Hash"])));
 
   // The arguments, each followed by one blank, form the one command line

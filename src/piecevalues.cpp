@@ -148,7 +148,10 @@ void setPST(PieceType pt, Value mg, Value eg) {
 // values; the magicians follow their demotion reach, and while a siege-1
 // tower is still whole a magician (the only piece that can breach it) is
 // worth more.
+unsigned pieceValuesGeneration = 0;
+
 void updateVariablePieceValues(bool siege1TowerUntouched) {
+  ++pieceValuesGeneration;
   // Step 1. Sword, bondsman, vorn and the candidate magician values
   if (sword_can_capture_sliders) {
     SwordValueMg = 275;

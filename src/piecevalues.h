@@ -49,6 +49,10 @@ extern Score pieceSquareTable[PIECE_NB][SQUARE_NB];
 // square has been breached yet, which makes the magicians worth more.
 void updateVariablePieceValues(bool siege1TowerUntouched);
 
+// Counts the refreshes of the piece values: what was decided with older
+// values (the material table's entries) is stale.
+extern unsigned pieceValuesGeneration;
+
 namespace Zobrist {
 // Rebuilds the pieceSquareTable rows of one piece type, both colours.
 void setPST(PieceType pt, Value mg, Value eg);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "benchmark.h"
+#include "evaluate.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
@@ -102,8 +103,10 @@ void show_new_game(bool gameTextSetUp) {
 // rules or the game type the loop's position is set up anew from the text
 // under the new ones. A text that no longer sets up (the parser has said
 // why) gives way to the start board of the game type, as a refused "sp"
-// does. True when the game text still stands.
+// does. The evaluation's rule-dependent weights follow as well. True when
+// the game text still stands.
 bool rebuild_under_new_rules() {
+  Eval::init();
   loopPosition.updateVariablePieceValues();
   if (setupBoardPosition(loopPosition, searchFen, false))
     return true;
@@ -350,6 +353,26 @@ void cmd_list_moves(CommandContext&) {
 
 void cmd_help(CommandContext&) { print_help(); }
 
+// "eval": the position of the game text, with its siege scores traced
+// first, then the evaluation broken down by term.
+void cmd_eval(CommandContext&) {
+  if (!setupBoardPosition(loopPosition, searchFen, true))
+    return;
+  if (do_siege1)
+    loopPosition.scoreSiege1CaptiveHolder(WHITE, true);
+  else if (do_siege2) {
+    loopPosition.displayBoardOnly();
+    int bonus = 0;
+    for (Color c = WHITE; c <= BLACK; ++c) {
+      const Square cs = loopPosition.siege2_captive_square(c);
+      bonus += loopPosition.scoreSiege2CaptiveHolder(cs == NO_SQUARE ? NO_PIECE : loopPosition.piece_on(cs), WHITE,
+                                                     c, true);
+    }
+    std::cout << "final bonus=" << bonus << std::endl;
+  }
+  sync_cout << Eval::trace(loopPosition) << sync_endl;
+}
+
 void cmd_position(CommandContext& ctx) { set_position(loopPosition, ctx.is); }
 
 // "bench [hash threads limit source type]": the tree counts run now; the
@@ -399,6 +422,7 @@ constexpr Command Commands[] = {
     {"?", nullptr, 0, cmd_help, false},
     {"position", nullptr, 0, cmd_position, false},
     {"bench", nullptr, 0, cmd_bench, false},
+    {"eval", nullptr, 0, cmd_eval, false},
     {"", nullptr, 0, cmd_empty, false},
 };
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <utility>
 
+#include "evaluate.h"
 #include "misc.h"
 #include "tt.h"
 #include "types.h"
@@ -40,6 +41,8 @@ void on_logger(const Option& o) { start_logger(int(o)); }
 void on_hash_size(const Option& o) { TT->set_size(size_t(int(o))); }
 
 void on_clear_hash(const Option&) { TT->clear(); }
+
+void on_eval(const Option&) { Eval::init(); }
 
 // The limit words of "go" that read a number into a field of the limits.
 struct LimitWord {
@@ -137,9 +140,9 @@ void init(OptionsMap& o) {
   add("Book File", Option(true, "book.bin", nullptr));
   add("Best Book Move", Option(true, false, nullptr));
   add("Contempt Factor", Option(true, 0, -50, 50, nullptr));
-  add("Mobility (Middle Game)", Option(false, 100, 0, 200, nullptr));
-  add("Mobility (Endgame)", Option(false, 100, 0, 200, nullptr));
-  add("Space", Option(false, 100, 0, 200, nullptr));
+  add("Mobility (Middle Game)", Option(false, 100, 0, 200, on_eval));
+  add("Mobility (Endgame)", Option(false, 100, 0, 200, on_eval));
+  add("Space", Option(false, 100, 0, 200, on_eval));
   add("Min Split Depth", Option(false, cpus > 7 ? 7 : 4, 4, 7, nullptr));
   add("Max Threads per Split Point", Option(false, 5, 4, 8, nullptr));
   add("Threads", Option(false, cpus, 1, 64, nullptr));

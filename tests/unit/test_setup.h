@@ -12,8 +12,11 @@
 #include <string>
 
 #include "bitboard.h"
+#include "endgame.h"
+#include "evaluate.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "ucioption.h"
 
 inline void init_engine_tables() {
   static std::once_flag once;
@@ -25,6 +28,10 @@ inline void init_engine_tables() {
     Position pos;
     pos.clear();
     pos.initSiege(false);
+    if (Options.empty())
+      UCI::init(Options);
+    Eval::init();
+    EndGames::init();
   });
 }
 
