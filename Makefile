@@ -5,12 +5,15 @@
 #   make debug    debug build with assertions (build-debug/vorn)
 #   make sanitize debug build with the address and undefined-behaviour sanitizers
 #   make native   release build tuned for this machine's processor (build-native/vorn)
+#   make benchmark release build of the micro-benchmarks, then run them
+#                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
 
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
+BENCHMARK_ARGS ?=
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all release run test test-release test-debug debug sanitize test-sanitize native clean
+.PHONY: all release run test test-release test-debug debug sanitize test-sanitize native benchmark clean
 
 all: release
 
@@ -33,6 +36,15 @@ native:
 	cmake -S . -B build-native -DCMAKE_BUILD_TYPE=Release -DVORN_NATIVE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-native -j $(JOBS)
 
+# Google Benchmark is needed by this target alone, so it installs the library
+# itself where it is missing, as .ci/run does for what the tests need. The
+# tests are not configured: this build measures and never tests.
+benchmark:
+	@[ -f /usr/include/benchmark/benchmark.h ] || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev; }
+	cmake -S . -B build-benchmark -DCMAKE_BUILD_TYPE=Release -DVORN_BENCHMARK=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-benchmark -j $(JOBS) --target vorn_benchmark
+	./build-benchmark/vorn_benchmark $(BENCHMARK_ARGS)
+
 test-release: release
 	cd build && ctest --output-on-failure -j $(JOBS)
 
@@ -45,4 +57,4 @@ test-sanitize: sanitize
 test: test-release test-debug
 
 clean:
-	rm -rf build build-debug build-sanitize build-native
+	rm -rf build build-debug build-sanitize build-native build-benchmark
