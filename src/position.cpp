@@ -198,10 +198,7 @@ void Position::flip() {
 void Position::compute_state() {
   st->key = compute_key();
   st->materialKey = compute_material_key();
-  st->psq = compute_psq_score();
-  st->psqSiege = compute_psq_siege_score();
-  st->npMaterial[WHITE] = compute_non_pawn_material(WHITE);
-  st->npMaterial[BLACK] = compute_non_pawn_material(BLACK);
+  recompute_scores();
   st->checkersBB = compute_checkers();
 }
 

@@ -299,6 +299,15 @@ class Position {
   Score compute_psq_score() const;
   Value compute_non_pawn_material(Color c) const;
   void recompute_non_pawn_material(Color c) { st->npMaterial[c] = compute_non_pawn_material(c); }
+  // The scores of the current state from the board, with the piece values
+  // now in force: after the values change (a search refreshes them), the
+  // incremental scores would otherwise go on from the old ones.
+  void recompute_scores() {
+    st->psq = compute_psq_score();
+    st->psqSiege = compute_psq_siege_score();
+    recompute_non_pawn_material(WHITE);
+    recompute_non_pawn_material(BLACK);
+  }
 
   // Leaders: VORN, else VORN_ARCHER, else VORN_SWORD, else (under the
   // bondsmen-leaders rule) a BONDSMAN.

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string_view>
 
 #include "bitcount.h"
+#include "piecevalues.h"
 #include "position.h"
 
 namespace {
@@ -16,6 +18,30 @@ namespace {
 // Move numbers beyond this are read as this, so the game ply stays far from
 // overflowing.
 constexpr int MAX_MOVE_NUMBER = 1 << 20;
+
+// The largest material and piece-square sum of one side, in either half,
+// that a set-up may have: far above the start armies (about 18,000) and
+// what play makes of them, and far enough below the 32,767 of a packed
+// half that promotions in play cannot overflow it.
+constexpr int MAX_ARMY_SCORE = 24000;
+
+// Whether each side's material and piece-square sum stays within the bound.
+bool armies_fit(const Position& pos) {
+  int mg[2] = {0, 0}, eg[2] = {0, 0};
+  for (Bitboard b = pos.pieces(); b;) {
+    const Square s = pop_lsb(&b);
+    const Piece pc = pos.piece_on(s);
+    const Color c = color_of(pc);
+    // Black's rows hold negated values.
+    const int sign = c == WHITE ? 1 : -1;
+    mg[c] += sign * mg_value(pieceSquareTable[pc][s]);
+    eg[c] += sign * eg_value(pieceSquareTable[pc][s]);
+  }
+  for (Color c = WHITE; c <= BLACK; ++c)
+    if (std::max(std::abs(mg[c]), std::abs(eg[c])) > MAX_ARMY_SCORE)
+      return false;
+  return true;
+}
 
 // The next blank-separated token, or "" when the text is exhausted (a
 // missing token never repeats the one before).
@@ -282,7 +308,7 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
 
   // Step 7. The consistency check
   posErrMsg.clear();
-  if (!pos_validate()) {
+  if (!pos_validate() || !armies_fit(*this)) {
     std::cout << (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) << std::endl;
     return false;
   }

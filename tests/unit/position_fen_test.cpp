@@ -142,6 +142,20 @@ TEST_F(PositionFen, FailureMessages) {
   EXPECT_TRUE(ok);
 }
 
+// An army far beyond any that play reaches is refused: its material and
+// piece-square sum would leave no room in a packed score for what play
+// adds to it.
+TEST_F(PositionFen, ArmiesBeyondTheBoundAreRefused) {
+  Position pos;
+  bool ok = false;
+  EXPECT_EQ(set_capturing(pos, "k7/FFFFFFFF/F7/8/8/8/8/K7 w 0 1", ok), "");
+  EXPECT_TRUE(ok);
+  for (const char* fen : {"k7/FFFFFFFF/FF6/8/8/8/8/K7 w 0 1", "K7/ffffffff/ff6/8/8/8/8/k7 b 0 1"}) {
+    EXPECT_EQ(set_capturing(pos, fen, ok), "?bad fen board setup\n") << fen;
+    EXPECT_FALSE(ok) << fen;
+  }
+}
+
 TEST_F(PositionFen, BondsmenAsLeaders) {
   Position pos;
   bool ok = false;

@@ -56,6 +56,26 @@ TEST_F(PositionState, IncrementalValuesEqualFromScratchAfterSetup) {
   }
 }
 
+// Piece values follow the rules; a position set up under the old values
+// takes the new ones only when its scores are recomputed, and then agrees
+// with a fresh set-up.
+TEST_F(PositionState, ScoresFollowPieceValuesOnceRecomputed) {
+  Position pos, fresh;
+  const char* const fen = "k7/8/2agN3/8/3I4/8/1S6/7F b 12 40";
+  ASSERT_TRUE(pos.set(fen, nullptr));
+  const Score before = pos.psq_score();
+  sword_can_capture_sliders = 1;
+  updateVariablePieceValues(false);
+  EXPECT_EQ(pos.psq_score(), before);
+  EXPECT_NE(pos.compute_psq_score(), before);
+  pos.recompute_scores();
+  ASSERT_TRUE(fresh.set(fen, nullptr));
+  EXPECT_EQ(pos.psq_score(), fresh.psq_score());
+  EXPECT_EQ(pos.psq_siege_score(), fresh.psq_siege_score());
+  for (Color col : {WHITE, BLACK})
+    EXPECT_EQ(pos.non_pawn_material(col), fresh.non_pawn_material(col));
+}
+
 TEST_F(PositionState, KeyIgnoresPlacementOrderAndMaterialKeyOnlyCounts) {
   const Piece pieces[] = {piece_of(WHITE, VORN), piece_of(BLACK, VORN), piece_of(WHITE, SWORD),
                           piece_of(WHITE, SWORD), piece_of(BLACK, MAGICIAN), piece_of(BLACK, WARRIOR)};
