@@ -2,16 +2,18 @@
 // positions with several leaders, pinned-looking pieces and custom siege
 // squares, replayed move by move through the "position" parser as a client
 // sends them. In a debug build every make, unmake and legality test on the
-// way checks its invariants. Along the siege games the FEN text of each
-// position is read back and must count the same perft tree, with the same
-// siege settings.
+// way checks its invariants, and so does the evaluation of every position
+// and its trace. Along the siege games the FEN text of each position is read
+// back and must count the same perft tree, with the same siege settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "benchmark.h"
+#include "evaluate.h"
 #include "game_setup.h"
 #include "movegen.h"
 #include "notation.h"
@@ -108,6 +110,12 @@ TEST(Replay, RandomGamesReplayThroughThePositionParser) {
         EXPECT_EQ(ci.pinned, pos.pinned_pieces());
         if (siege && plies % 8 == 0)
           expect_fen_reads_back(pos);
+        Value margin;
+        const Value v = Eval::evaluate(pos, margin);
+        EXPECT_LE(std::abs(int(v)), int(VALUE_EVAL_MAX));
+        if (plies % 8 == 3) {
+          EXPECT_FALSE(Eval::trace(pos).empty());
+        }
         const Move m = random_move(pos, rng, text);
         if (m == MOVE_NONE)
           break;
