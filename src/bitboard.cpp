@@ -359,7 +359,6 @@ void Bitboards::init() {
   }
   check_step_rows();
 
-  WarriorMove::init();
   AssassinMove::init();
 
   enemy_base[WHITE] = SquareBB[SQ_A7] | SquareBB[SQ_B7] | SquareBB[SQ_A8] | SquareBB[SQ_B8];

@@ -15,11 +15,10 @@
 
 #include "assassin_move.h"
 #include "types.h"
-#include "warrior_move.h"
 
 namespace Bitboards {
 
-// Fills every table below, the warrior and assassin tables included. Safe to
+// Fills every table below, the assassin table included. Safe to
 // call again: each table is rebuilt from scratch (and the magician rows go
 // back to the standard range).
 void init();
@@ -194,18 +193,25 @@ inline Bitboard bishop_line_attacks(Square s, Bitboard occ) {
 }
 
 // ---------------------------------------------------------------------------
-// Warrior and assassin reaches: one hashed lookup each.
+// Warrior and assassin reaches.
+
+// The king steps from every square of b, by shifts (files a and h stop the
+// sideways steps).
+inline Bitboard king_steps(Bitboard b) {
+  const Bitboard row = b | ((b << 1) & ~FileABB) | ((b >> 1) & ~FileHBB);
+  return row | (row << 8) | (row >> 8);
+}
 
 // The squares a warrior on s reaches when the squares of occ block its first
 // step: every neighbour, and every neighbour of an empty neighbour. Occupied
 // squares are included (whether they may be taken is decided elsewhere); s
-// itself is not.
+// itself is not. Computed by shifts rather than looked up: the evaluation
+// and the generator ask for it at every piece, and a few shifts are faster
+// than a hashed look-up in a table of a megabyte and a half that crowds the
+// caches.
 inline Bitboard attacks_bb_warrior(Square s, Bitboard occ) {
   const Bitboard king = StepAttacksBB[ARCHER][s];
-  const Bitboard entry = wmt[s][(SquareBB[s] | (occ & king)) % WarriorMove::SLOTS].bb;
-  if (!entry)
-    VORN_ASSERT(false);
-  return (entry | king) & ~SquareBB[s];
+  return (king | king_steps(king & ~occ)) & ~SquareBB[s];
 }
 
 // The squares an assassin on s reaches when the squares of occ block its

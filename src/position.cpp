@@ -147,13 +147,9 @@ Value Position::compute_non_pawn_material(Color c) const {
 // ---------------------------------------------------------------------------
 // Leaders
 
-// The leader's type, in the order of vorn_square. A side without a leader
-// is an internal inconsistency.
-PieceType Position::getVornType(Color c) const {
-  const Square k = vorn_square(c);
-  if (k != NO_SQUARE)
-    return type_of(board[k]);
-
+// A side without a leader where one is asked for is an internal
+// inconsistency: the board and the moves that led to it are shown.
+PieceType Position::missingLeader([[maybe_unused]] Color c) const {
   displayPieceLists(false);
   std::cout << fen() << std::endl;
   traceMoveStack("getVornType");

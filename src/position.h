@@ -468,6 +468,7 @@ class Position {
   void do_null_move(StateInfo& backup);
 
  private:
+  PieceType missingLeader(Color c) const;
   // Recomputes every derived quantity of the current record from the board:
   // keys, material, scores and checkers.
   void compute_state();
@@ -549,12 +550,54 @@ Bitboard assassinExtraRange(const Position& pos, Square s, const Bitboard* occ);
 // The leader's and the bondsman's reach: a warrior's two king steps plus
 // the line-3 squares (all eight for the leader, the orthogonal four for the
 // bondsman). The variants differ in which occupancy blocks which part.
-Bitboard attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
 Bitboard _attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
 Bitboard __attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag);
-Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
 Bitboard _attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
 Bitboard __attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag);
+
+// The line-3 squares of s reached through the blockers b: the rook-like and
+// bishop-like lookups restricted to the squares at distance exactly 3.
+inline Bitboard orthogonalLine3(Square s, Bitboard b) {
+  return rook_line_attacks(s, b) & StepAttacksBB[BONDSMAN][s];
+}
+
+inline Bitboard diagonalLine3(Square s, Bitboard b) {
+  return bishop_line_attacks(s, b) & StepAttacksBB[DIAGONAL3_ROW][s];
+}
+
+// The reach of the pieces that add line moves to the warrior's two king
+// steps: the bondsman (orthogonal line-3 squares) and, with Diagonals, the
+// leader (all eight). The warrior part is blocked by wb, the line-3 parts by
+// lb, each computed only when the test set meets its squares (all of them
+// when test is everything).
+template <bool Diagonals>
+inline Bitboard lineMoverReach(Square s, Bitboard wb, Bitboard lb, Bitboard test) {
+  Bitboard b = attacks_bb_warrior(s, wb);
+  if (test & StepAttacksBB[BONDSMAN][s])
+    b |= orthogonalLine3(s, lb);
+  if (Diagonals && (test & StepAttacksBB[DIAGONAL3_ROW][s]))
+    b |= diagonalLine3(s, lb);
+  return b;
+}
+
+// The evaluation's form: warrior part blocked by occ, line-3 parts by the
+// board; with flag, the line-3 parts only when occ meets one of them.
+template <bool Diagonals>
+inline Bitboard evaluationReach(const Position& pos, Square s, const Bitboard& occ, bool flag) {
+  const Bitboard lineSquares = StepAttacksBB[Diagonals ? VORN : BONDSMAN][s];
+  const Bitboard test = flag && !(occ & lineSquares) ? 0 : ~Bitboard(0);
+  return lineMoverReach<Diagonals>(s, occ | pos.towers(), pos.pieces() | pos.towers(), test);
+}
+
+// The evaluation's leader reach (see evaluationReach).
+inline Bitboard attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
+  return evaluationReach<true>(pos, s, occ, flag);
+}
+
+// The evaluation's bondsman reach (see evaluationReach).
+inline Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag) {
+  return evaluationReach<false>(pos, s, occ, flag);
+}
 
 inline Square Position::vorn_square(Color c) const {
   if (pieceCount[c][VORN])
@@ -566,6 +609,12 @@ inline Square Position::vorn_square(Color c) const {
   if (bondsmen_leaders && pieceCount[c][BONDSMAN])
     return pieceList[c][BONDSMAN][0];
   return NO_SQUARE;
+}
+
+// The leader's type, in the order of vorn_square.
+inline PieceType Position::getVornType(Color c) const {
+  const Square k = vorn_square(c);
+  return k != NO_SQUARE ? type_of(board[k]) : missingLeader(c);
 }
 
 // Under the bondsmen-leaders rule every bondsman leads, so a side can have

@@ -22,40 +22,6 @@ inline Bitboard demotionTargets(const Position& pos, Color c) {
   return pos.pieces(~c) & ~(pos.pieces(SWORD, MAGICIAN1) | pos.pieces(VORN_SWORD));
 }
 
-// The line-3 squares of s reached through the blockers b: the rook-like and
-// bishop-like lookups restricted to the squares at distance exactly 3.
-inline Bitboard orthogonalLine3(Square s, Bitboard b) {
-  return rook_line_attacks(s, b) & StepAttacksBB[BONDSMAN][s];
-}
-
-inline Bitboard diagonalLine3(Square s, Bitboard b) {
-  return bishop_line_attacks(s, b) & StepAttacksBB[DIAGONAL3_ROW][s];
-}
-
-// The reach of the pieces that add line moves to the warrior's two king
-// steps: the bondsman (orthogonal line-3 squares) and, with Diagonals, the
-// leader (all eight). The warrior part is blocked by wb, the line-3 parts by
-// lb, each computed only when the test set meets its squares (all of them
-// when test is everything).
-template <bool Diagonals>
-inline Bitboard lineMoverReach(Square s, Bitboard wb, Bitboard lb, Bitboard test) {
-  Bitboard b = attacks_bb_warrior(s, wb);
-  if (test & StepAttacksBB[BONDSMAN][s])
-    b |= orthogonalLine3(s, lb);
-  if (Diagonals && (test & StepAttacksBB[DIAGONAL3_ROW][s]))
-    b |= diagonalLine3(s, lb);
-  return b;
-}
-
-// The evaluation's form: warrior part blocked by occ, line-3 parts by the
-// board; with flag, the line-3 parts only when occ meets one of them.
-template <bool Diagonals>
-inline Bitboard evaluationReach(const Position& pos, Square s, const Bitboard& occ, bool flag) {
-  const Bitboard lineSquares = StepAttacksBB[Diagonals ? VORN : BONDSMAN][s];
-  const Bitboard test = flag && !(occ & lineSquares) ? 0 : ~Bitboard(0);
-  return lineMoverReach<Diagonals>(s, occ | pos.towers(), pos.pieces() | pos.towers(), test);
-}
-
 // All pieces, of both colours, that attack s when the squares of b block.
 // The reach of each type is computed from s itself, as every pattern is the
 // same seen from either end; the line-3 terms are computed only when the
@@ -84,11 +50,6 @@ inline bool onOneLine(Square a, Square b, Square c) {
 // ---------------------------------------------------------------------------
 // Leader and bondsman reach
 
-// The evaluation's leader reach (see evaluationReach).
-Bitboard attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
-  return evaluationReach<true>(pos, s, occ, flag);
-}
-
 // The generator's leader reach: everything blocked by the board; with flag,
 // each line-3 part only when occ meets its squares.
 Bitboard _attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
@@ -101,11 +62,6 @@ Bitboard _attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bo
 Bitboard __attacks_bb_vorn(const Position& pos, Square s, const Bitboard& occ, bool flag) {
   const Bitboard b = occ | pos.towers();
   return lineMoverReach<true>(s, b, b, flag ? occ : ~Bitboard(0));
-}
-
-// The evaluation's bondsman reach (see evaluationReach).
-Bitboard attacks_bb_bondsman(const Position& pos, Square s, const Bitboard& occ, bool flag) {
-  return evaluationReach<false>(pos, s, occ, flag);
 }
 
 // The generator's bondsman reach (see _attacks_bb_vorn).
