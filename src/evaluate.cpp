@@ -8,6 +8,7 @@
 #include "evaluate.h"
 
 #include <algorithm>
+#include <bit>
 #include <iomanip>
 #include <sstream>
 
@@ -320,11 +321,19 @@ Score pin_bonus(const Position& pos, Square s, Square l, bool shared, bool value
 }
 
 // The outpost value of our piece of type Pt on s, with the support of the
-// pieces scored so far.
+// pieces scored so far; nothing where an enemy archer, assassin, magician1
+// or sword (the last not against a warrior, unless swords take mounts)
+// attacks the square with its step.
 template <PieceType Pt, Color Us>
 Score evaluate_outposts(const Position& pos, const EvalInfo& ei, Square s) {
+  constexpr Color Them = ~Us;
   int b = OutpostBonus[Pt][square_for_side(Us, s)];
   if (!b)
+    return SCORE_ZERO;
+  if ((StepAttacksBB[ARCHER][s] & pos.pieces(ARCHER, Them)) ||
+      (StepAttacksBB[ASSASSIN][s] & pos.pieces(ASSASSIN, Them)) ||
+      (StepAttacksBB[MAGICIAN1][s] & pos.pieces(MAGICIAN1, Them)) ||
+      ((Pt != WARRIOR || sword_can_capture_sliders) && (StepAttacksBB[SWORD][s] & pos.pieces(SWORD, Them))))
     return SCORE_ZERO;
   const Bitboard* const ours = ei.attackSet[Us];
   if (!((ours[ASSASSIN] | ours[ARCHER] | ours[MAGICIAN1]) & s)) {
@@ -332,7 +341,7 @@ Score evaluate_outposts(const Position& pos, const EvalInfo& ei, Square s) {
       return pack_score(b, b / 2);
     b = b * 3 / 4;
   }
-  const int t = b / 2 + (pos.piece_count(~Us, Pt) ? b : 2 * b);
+  const int t = b / 2 + (pos.piece_count(Them, Pt) ? b : 2 * b);
   return pack_score(t, t / 2);
 }
 
@@ -373,14 +382,8 @@ Score evaluate_pieces(const Position& pos, EvalInfo& ei, const ColorContext& cc,
       score += pin_bonus<Pt>(pos, s, cc.theirLeaders.secondary, cc.theirLeaders.shared, false, Them);
     }
 
-    if constexpr (Outposts) {
-      const bool guarded = (StepAttacksBB[ARCHER][s] & pos.pieces(ARCHER, Them)) ||
-                           (StepAttacksBB[ASSASSIN][s] & pos.pieces(ASSASSIN, Them)) ||
-                           (StepAttacksBB[MAGICIAN1][s] & pos.pieces(MAGICIAN1, Them)) ||
-                           ((Pt != WARRIOR || rule) && (StepAttacksBB[SWORD][s] & pos.pieces(SWORD, Them)));
-      if (!guarded)
-        score += evaluate_outposts<Pt, Us>(pos, ei, s);
-    }
+    if constexpr (Outposts)
+      score += evaluate_outposts<Pt, Us>(pos, ei, s);
   }
   if constexpr (Trace)
     TracedScores[Us][Pt] += score;
@@ -462,14 +465,20 @@ Score evaluate_threats(const Position& pos, const EvalInfo& ei) {
     swordCovered = theirs[SWORD] & pos.pieces();
   const PieceType ourLeader = pos.getVornType(Us);
   const PieceType theirLeader = pos.getVornType(Them);
+  const unsigned victimTypes = (2u << theirLeader) - 1;
   for (PieceType a = ASSASSIN; a <= ourLeader; ++a) {
-    const Bitboard b = ours[a] & weak;
-    if (!b)
-      continue;
+    // Each type of weak piece the attackers of type a reach counts once.
+    unsigned types = 0;
+    for (Bitboard b = ours[a] & weak; b;)
+      types |= 1u << type_of(pos.piece_on(pop_lsb(&b)));
+    types &= victimTypes;
     const bool mount = isMount(a);
-    for (PieceType v = SWORD; v <= theirLeader; ++v)
-      if ((b & pos.pieces(v)) && (mount || !(swordCovered & pos.pieces(v))))
+    while (types) {
+      const PieceType v = PieceType(std::countr_zero(types));
+      types &= types - 1;
+      if (mount || !(swordCovered & pos.pieces(v)))
         bonus += ThreatBonus[a][v];
+    }
   }
   return bonus;
 }
