@@ -25,8 +25,8 @@
 #undef benchmark
 
 #include "bitboard.h"
+#include "endgame.h"
 #include "evaluate.h"
-#include "material.h"
 #include "movegen.h"
 #include "piecevalues.h"
 #include "position.h"
@@ -37,7 +37,11 @@
 namespace {
 
 // Positions per game type: enough that the set is not one opening seen over
-// and over, few enough that building it takes well under a second.
+// and over, few enough that building it takes well under a second. Together
+// they are some 15 MB of positions per game type, far more than a core's
+// caches hold, so each evaluation and each list also fetches its position
+// from memory, which the one position a search works on never needs: the
+// figures understate the speed within a search.
 constexpr size_t POSITIONS_PER_GAME = 3000;
 // Random games drift into bare boards; a cap on their length keeps the set
 // weighted towards the middle game the search spends its time in.
@@ -60,8 +64,8 @@ void fail(const std::string& message) {
   std::exit(1);
 }
 
-// The tables every position needs, built once per process, in the order the
-// engine's start-up builds them: the evaluation reads the weight options.
+// The tables every position needs, built once per process. The options come
+// first, since the evaluation takes its weights from them.
 void init_engine() {
   UCI::init(Options);
   Bitboards::init();
@@ -71,6 +75,8 @@ void init_engine() {
   Position pos;
   pos.clear();
   pos.initSiege(false);
+  Eval::init();
+  EndGames::init();
 }
 
 // Puts the rules of a new game of the given type into effect and sets up its
@@ -105,19 +111,18 @@ void enter_game(GameSet& game) {
   if (!game.start.set(fen, nullptr))
     fail(std::string("the start board of ") + name + " is refused");
 
-  // Material entries cache what the piece values decided, and those have
-  // just changed.
+  // The refreshed piece values have made every material entry stale; the
+  // evaluation's own weights follow the rules.
   Eval::init();
-  Material::clear_tables();
 }
 
 // Random legal games from the start board until the set is full. Every
-// position that has a legal move is kept, in check or not, since the search
-// evaluates both; the piece values stay those of the start board, as they
-// stay those of the root during a search. Each position goes through its
-// FEN text, which must read back to the same text under the same siege
-// settings: a copy of the played position would still point into the
-// game's state records.
+// position that has a legal move is kept, in check or not: the evaluation
+// takes both, and the evasions belong to what the generator is measured on.
+// The piece values stay those of the start board, as they stay those of
+// the root during a search. Each position goes through its FEN text, which
+// must read back to the same text under the same siege settings: a copy of
+// the played position would still point into the game's state records.
 void build_positions(GameSet& game, int seed) {
   enter_game(game);
   const SiegeSettings settings = SiegeSettings::current();
@@ -142,7 +147,8 @@ void build_positions(GameSet& game, int seed) {
 }
 
 // Each position is evaluated as the root of a search of its own, as the
-// front end does it: the root values cost a few loads beside the evaluation.
+// eval command does it: the root values cost a few loads beside the
+// evaluation.
 int64_t evaluate_all(const std::vector<Position>& positions) {
   for (const Position& pos : positions) {
     Search::set_root_globals(pos);
@@ -183,7 +189,10 @@ void over_game(benchmark::State& state, GameSet* game) {
 }
 
 // The same over every game type in turn. Switching the rules is not part of
-// the work measured; what it leaves cold (the material table) is.
+// the work measured; the stale material entries it leaves behind, refilled
+// on first use, are, as they are after a change of rules in a game. The
+// positions of all game types take five times the memory of one, so this
+// rate is lower than the mean of the others, not an average of them.
 template <int64_t (*Work)(const std::vector<Position>&)>
 void over_all_games(benchmark::State& state) {
   int64_t items = 0;
