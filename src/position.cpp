@@ -85,8 +85,8 @@ void Position::clear() {
   st = &baseState;
   for (Color c = WHITE; c <= BLACK; ++c)
     for (PieceType pt = NO_TYPE; pt <= VORN_SWORD; ++pt)
-      for (int i = 0; i < 16; ++i)
-        pieceList[c][pt][i] = NO_SQUARE;
+      for (Square& s : pieceList[c][pt])
+        s = NO_SQUARE;
 }
 
 // Places a piece on an empty square, appending it to its piece list.
@@ -96,7 +96,7 @@ void Position::put_piece(Piece piece, Square s) {
 
   board[s] = piece;
   index[s] = pieceCount[c][pt]++;
-  VORN_ASSERT(index[s] <= 10);
+  VORN_ASSERT(index[s] <= MAX_SIDE_PIECES);
   pieceList[c][pt][index[s]] = s;
   byTypeBB[NO_TYPE] |= s;
   byTypeBB[pt] |= s;

@@ -285,6 +285,8 @@ class Position {
   // search thread's copy has its own), and the first MOVE_LINE_SIZE moves
   // are kept.
   static constexpr int MOVE_LINE_SIZE = 200;
+  // The most pieces a side may have in a set-up: far more than an army.
+  static constexpr int MAX_SIDE_PIECES = 20;
   int line_length() const { return ml_ix; }
   Move line_move(int ply) const { return ply < std::min(ml_ix, MOVE_LINE_SIZE) ? ML[ply] : MOVE_NONE; }
   bool line_move_captured(int ply) const { return ply < std::min(ml_ix, MOVE_LINE_SIZE) && MoveIsCapture[ply]; }
@@ -502,7 +504,11 @@ class Position {
   Bitboard byTypeBB[PIECE_TYPE_NB];
   Bitboard byColorBB[2];
   int pieceCount[2][PIECE_TYPE_NB];
-  Square pieceList[2][PIECE_TYPE_NB][16];
+  // By colour and piece type (NO_TYPE to VORN_SWORD). A side has at most
+  // MAX_SIDE_PIECES pieces when it is set up and gains at most one later
+  // (its captive, freed as a vorn), so no list of a type can overflow,
+  // whatever promotions, demotions and exchanges make of the pieces.
+  Square pieceList[2][VORN_SWORD + 1][MAX_SIDE_PIECES + 1];
   int index[SQUARE_NB];
   StateInfo baseState;
   int64_t nodes;

@@ -164,12 +164,13 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
     } else if (const int code = letter_code(c); code > 0) {
       // A rank with more than eight letters runs on into the next square;
       // it may not land on a square already filled, nor hold a twelfth
-      // piece of one kind. A letter of no piece ("r", "q") leaves its
-      // square empty.
+      // piece of one kind or a piece beyond a side's most. A letter of no
+      // piece ("r", "q") leaves its square empty.
       const Piece pc = Piece(code);
       const bool isPiece = valid_piece_type(type_of(pc));
       if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE ||
-          (isPiece && pieceCount[color_of(pc)][type_of(pc)] >= 11)) {
+          (isPiece && (pieceCount[color_of(pc)][type_of(pc)] >= 11 ||
+                       popcount(byColorBB[color_of(pc)]) >= MAX_SIDE_PIECES))) {
         std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
         return false;
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitcount.h"
+#include "movegen.h"
 #include "test_setup.h"
 
 namespace {
@@ -74,6 +75,35 @@ TEST_F(PositionState, ScoresFollowPieceValuesOnceRecomputed) {
   EXPECT_EQ(pos.psq_siege_score(), fresh.psq_siege_score());
   for (Color col : {WHITE, BLACK})
     EXPECT_EQ(pos.non_pawn_material(col), fresh.non_pawn_material(col));
+}
+
+// A side is set up with at most MAX_SIDE_PIECES pieces; the piece lists
+// then hold every piece of a type, however many promotions turn into it.
+TEST_F(PositionState, PieceListsHoldAllPromotedPieces) {
+  Position pos;
+  {
+    CoutCapture quiet;
+    EXPECT_FALSE(pos.set("k7/AAAAAAAA/SSSSSSSS/WWWWW3/8/8/8/K7 w 0 1", nullptr));  // 21 white pieces
+  }
+  ASSERT_TRUE(pos.set("2S4k/2SS4/SSS5/8/8/8/WWWW4/WWWWWWWK w 0 1", nullptr));
+  static StateInfo states[64];
+  int ply = 0;
+  for (; ply < 64; ++ply) {
+    Move chosen = MOVE_NONE;
+    for (const MoveStack& ms : MoveList<LEGAL>(pos))
+      if (chosen == MOVE_NONE || (type_of(ms.move) == PROMOTION && type_of(chosen) != PROMOTION))
+        chosen = ms.move;
+    if (chosen == MOVE_NONE)
+      break;
+    pos.do_move(chosen, states[ply]);
+    for (Color c : {WHITE, BLACK})
+      for (PieceType pt = SWORD; pt <= VORN_SWORD; ++pt) {
+        ASSERT_EQ(pos.piece_count(c, pt), popcount(pos.pieces(pt, c)));
+        for (int i = 0; i < pos.piece_count(c, pt); ++i)
+          ASSERT_EQ(pos.piece_on(pos.piece_list(c, pt)[i]), piece_of(c, pt));
+      }
+  }
+  EXPECT_GT(pos.piece_count(WHITE, WARRIOR), 11);
 }
 
 TEST_F(PositionState, KeyIgnoresPlacementOrderAndMaterialKeyOnlyCounts) {
@@ -253,13 +283,13 @@ TEST_F(PositionState, ValidateLeaderCaptureSwitch) {
 }
 
 #ifndef NDEBUG
-TEST_F(PositionState, TwelfthPieceOfAKindStopsPutPiece) {
+TEST_F(PositionState, PieceBeyondItsListStopsPutPiece) {
   Position pos;
   pos.clear();
-  for (int i = 0; i < 11; ++i)
+  for (int i = 0; i <= Position::MAX_SIDE_PIECES; ++i)
     pos.put_piece(piece_of(WHITE, SWORD), Square(i));
-  EXPECT_EQ(pos.piece_count(WHITE, SWORD), 11);
-  EXPECT_DEATH(pos.put_piece(piece_of(WHITE, SWORD), SQ_H8), "index\\[s\\] <= 10");
+  EXPECT_EQ(pos.piece_count(WHITE, SWORD), Position::MAX_SIDE_PIECES + 1);
+  EXPECT_DEATH(pos.put_piece(piece_of(WHITE, SWORD), SQ_H8), "index\\[s\\] <= MAX_SIDE_PIECES");
 }
 #endif
 
