@@ -195,20 +195,6 @@ Score TracedScores[2][TRACE_NB];
 // ---------------------------------------------------------------------------
 // Evaluation helpers
 
-// A score's two halves summed in full: the terms are small, their sum over
-// a crowded board need not fit a packed half.
-struct Sum {
-  int mg = 0, eg = 0;
-  void operator+=(Score s) {
-    mg += mg_value(s);
-    eg += eg_value(s);
-  }
-  void operator-=(Score s) {
-    mg -= mg_value(s);
-    eg -= eg_value(s);
-  }
-};
-
 Score weight_score(Score s, Score w) {
   return pack_score(int(mg_value(s)) * mg_value(w) / 256, int(eg_value(s)) * eg_value(w) / 256);
 }
@@ -409,14 +395,16 @@ Score evaluate_pieces_of_color(const Position& pos, EvalInfo& ei, Score& mobilit
   cc.xrayOcc = pos.pieces() & ~cc.sliders;
   cc.theirLeaders = leaders_of(pos, Them);
 
-  Score score = evaluate_pieces<SWORD, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<MAGICIAN1, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<ASSASSIN, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<ARCHER, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<MAGICIAN, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<WARRIOR, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<MAGICIAN2, Us, Trace>(pos, ei, cc, mobility) +
-                evaluate_pieces<BONDSMAN, Us, Trace>(pos, ei, cc, mobility);
+  // One statement per type: the outposts of a type read the attack sets of
+  // the types scored before it, so the order is part of the evaluation.
+  Score score = evaluate_pieces<SWORD, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<MAGICIAN1, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<ASSASSIN, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<ARCHER, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<MAGICIAN, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<WARRIOR, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<MAGICIAN2, Us, Trace>(pos, ei, cc, mobility);
+  score += evaluate_pieces<BONDSMAN, Us, Trace>(pos, ei, cc, mobility);
 
   const PieceType leader = pos.getVornType(Us);
   switch (leader) {
@@ -501,7 +489,7 @@ int evaluate_space(const Position& pos, const EvalInfo& ei) {
 template <Color Us>
 Score evaluate_trade_bonus(const Position& pos) {
   constexpr Color Them = ~Us;
-  const int psqMg = mg_value(pos.psq_score());
+  const int psqMg = pos.psq_score().mg;
   const int adv = Us == WHITE ? psqMg - Search::PMDiff : Search::PMDiff - psqMg;
   if (adv <= 0)
     return SCORE_ZERO;
@@ -605,8 +593,9 @@ Value evaluate_position(const Position& pos, Value& margin) {
 
   const Score tempo = us == WHITE ? Tempo : -Tempo;
   const Score imbalance = pack_score(ei.mi->imbalance, ei.mi->imbalance);
-  Sum score;
-  score += pos.psq_score();
+  // The terms are small; their sum over a crowded board, like the material
+  // itself, need not fit a packed half.
+  ScoreSum score = pos.psq_score();
   score += tempo;
   score += imbalance;
 
@@ -649,7 +638,7 @@ Value evaluate_position(const Position& pos, Value& margin) {
     const int material = pos.non_pawn_material(WHITE) - pos.non_pawn_material(BLACK) +
                          SwordValueMg * (pos.piece_count(WHITE, SWORD) - pos.piece_count(BLACK, SWORD)) +
                          250 * (pos.piece_count(WHITE, MAGICIAN1) - pos.piece_count(BLACK, MAGICIAN1));
-    Sum positional = score;
+    ScoreSum positional = score;
     positional += captive[WHITE];
     positional -= captive[BLACK];
     score.mg = int(0.4 * (positional.mg - material)) + mg_value(pos.psq_siege_score()) + material;
@@ -660,7 +649,8 @@ Value evaluate_position(const Position& pos, Value& margin) {
   const Value v = interpolate(clamp_value(score.mg), clamp_value(score.eg), phase);
 
   if constexpr (Trace) {
-    TracedScores[WHITE][MATERIAL_PST] = pos.psq_score() + tempo;
+    const ScoreSum material = pos.psq_score() + tempo;
+    TracedScores[WHITE][MATERIAL_PST] = pack_score(clamp_value(material.mg), clamp_value(material.eg));
     TracedScores[WHITE][IMBALANCE] = imbalance;
     for (Color c = WHITE; c <= BLACK; ++c) {
       TracedScores[c][MOBILITY] = weightedMobility[c];

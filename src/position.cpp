@@ -127,8 +127,8 @@ Key Position::compute_material_key() const {
   return k;
 }
 
-Score Position::compute_psq_score() const {
-  Score score = SCORE_ZERO;
+ScoreSum Position::compute_psq_score() const {
+  ScoreSum score;
   for (Bitboard b = pieces(); b;) {
     const Square s = pop_lsb(&b);
     score += pieceSquareTable[board[s]][s];

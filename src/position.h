@@ -158,7 +158,7 @@ struct StateInfo {
   Value npMaterial[2];
   int halfmoveClock;
   int pliesSinceNull;
-  Score psq;
+  ScoreSum psq;
   Score psqSiege;
   Key key;
   Bitboard checkersBB;
@@ -275,7 +275,7 @@ class Position {
   Bitboard checkers() const { return st->checkersBB; }
   Key key() const { return st->key; }
   Key material_key() const { return st->materialKey; }
-  Score psq_score() const { return st->psq; }
+  const ScoreSum& psq_score() const { return st->psq; }
   Score psq_siege_score() const { return st->psqSiege; }
   Value non_pawn_material(Color c) const { return st->npMaterial[c]; }
   const StateInfo* state() const { return st; }
@@ -298,7 +298,7 @@ class Position {
 
   Key compute_key() const;
   Key compute_material_key() const;
-  Score compute_psq_score() const;
+  ScoreSum compute_psq_score() const;
   Value compute_non_pawn_material(Color c) const;
   void recompute_non_pawn_material(Color c) { st->npMaterial[c] = compute_non_pawn_material(c); }
   // The scores of the current state from the board, with the piece values

@@ -20,9 +20,10 @@ namespace {
 constexpr int MAX_MOVE_NUMBER = 1 << 20;
 
 // The largest material and piece-square sum of one side, in either half,
-// that a set-up may have: far above the start armies (about 18,000) and
-// what play makes of them, and far enough below the 32,767 of a packed
-// half that promotions in play cannot overflow it.
+// that a set-up may have: far above the start armies (about 18,000), and
+// below the 32,767 of a packed score half, which the evaluation's terms
+// and the trace's rows use. The position's own sum is kept in full, so
+// promotions that carry an army beyond the bound in play wrap nothing.
 constexpr int MAX_ARMY_SCORE = 24000;
 
 // Whether each side's material and piece-square sum stays within the bound.

@@ -287,4 +287,25 @@ constexpr Value mg_value(Score s) { return Value((int(s) + 32768) >> 16); }
 
 constexpr Value eg_value(Score s) { return Value(int16_t(uint16_t(unsigned(s) & 0xFFFF))); }
 
+// The two halves of a score summed apart: a sum over a whole army (the
+// material and piece-square score of a position) need not fit a packed
+// half.
+struct ScoreSum {
+  int mg = 0, eg = 0;
+
+  constexpr ScoreSum& operator+=(Score s) {
+    mg += mg_value(s);
+    eg += eg_value(s);
+    return *this;
+  }
+  constexpr ScoreSum& operator-=(Score s) {
+    mg -= mg_value(s);
+    eg -= eg_value(s);
+    return *this;
+  }
+  constexpr ScoreSum operator+(Score s) const { return ScoreSum(*this) += s; }
+  constexpr ScoreSum operator-() const { return {-mg, -eg}; }
+  bool operator==(const ScoreSum&) const = default;
+};
+
 #endif  // VORN_TYPES_H

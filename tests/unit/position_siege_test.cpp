@@ -143,7 +143,7 @@ TEST_F(PositionSiege1, BreachPickUpAndCarryToTheWinSquare) {
   std::vector<unsigned char> before(sizeof(Position));
   std::memcpy(before.data(), static_cast<const void*>(&pos), sizeof(Position));
   const int64_t nodes = pos.nodes_searched();
-  const Score psqBefore = pos.psq_score();
+  const ScoreSum psqBefore = pos.psq_score();
   StateInfo st[8];
 
   // No pick-up while the tower is intact.
@@ -151,7 +151,7 @@ TEST_F(PositionSiege1, BreachPickUpAndCarryToTheWinSquare) {
   play(pos, SQ_D2, SQ_D4, DEMOTION, st[0]);
   EXPECT_EQ(pos.siege1_tower_pickup_bb(), SquareBB[SQ_D4]);
   EXPECT_EQ(pos.piece_on(SQ_D2), W(MAGICIAN));
-  EXPECT_EQ(pos.psq_score() - psqBefore, pack_score(120, 120));
+  EXPECT_EQ(pos.psq_score(), psqBefore + pack_score(120, 120));
   EXPECT_EQ(pos.siege1NTowerCornersIntact(), 3);
   EXPECT_FALSE(pos.isStandardSiege1TowerConfiguration());
   EXPECT_EQ(pos.key(), pos.compute_key() ^ Zobrist::siegeTowers[3]);

@@ -64,7 +64,7 @@ TEST_F(PositionState, ScoresFollowPieceValuesOnceRecomputed) {
   Position pos, fresh;
   const char* const fen = "k7/8/2agN3/8/3I4/8/1S6/7F b 12 40";
   ASSERT_TRUE(pos.set(fen, nullptr));
-  const Score before = pos.psq_score();
+  const ScoreSum before = pos.psq_score();
   sword_can_capture_sliders = 1;
   updateVariablePieceValues(false);
   EXPECT_EQ(pos.psq_score(), before);
