@@ -354,7 +354,10 @@ Score evaluate_pieces(const Position& pos, EvalInfo& ei, const ColorContext& cc,
     if constexpr (!Leader) {
       if (Pt != BONDSMAN || !bondsmen_leaders) {
         const Bitboard area = Pt == WARRIOR || Pt == BONDSMAN ? cc.sliderArea : cc.mobilityArea;
-        mobility += MobilityBonus[Pt][std::min(popcount(b & area), 31)];
+        // The step patterns of the minor pieces reach at most 8 squares.
+        constexpr bool Small = Pt == SWORD || Pt == MAGICIAN1 || Pt == ASSASSIN || Pt == ARCHER;
+        const int n = Small ? popcount_max15(b & area) : std::min(popcount(b & area), 31);
+        mobility += MobilityBonus[Pt][n];
       }
     }
 
