@@ -213,8 +213,9 @@ struct EvalInfo {
 };
 
 // Where a colour's leaders stand: the primary leader, and under the
-// bondsmen-leaders rule a second bondsman or the bondsman beside a leader
-// of the vorn's ranks.
+// bondsmen-leaders rule the bondsman beside a leader of the vorn's ranks,
+// or of two bondsmen the lower-numbered one that is not the primary (with
+// more than two no single second leader stands out).
 struct Leaders {
   Square primary = NO_SQUARE, secondary = NO_SQUARE;
   bool shared = false;
@@ -228,8 +229,8 @@ Leaders leaders_of(const Position& pos, Color c) {
     const int bondsmen = pos.piece_count(c, BONDSMAN);
     if (bondsmen == 1 && pos.hasVornTypePiece(c))
       l.secondary = pos.piece_list(c, BONDSMAN)[0];
-    else if (bondsmen >= 2 && l.primary != NO_SQUARE)
-      l.secondary = pos.getSingleBondsmanSq(c, l.primary);
+    else if (bondsmen == 2 && l.primary != NO_SQUARE)
+      l.secondary = lsb(pos.pieces(BONDSMAN, c) & ~SquareBB[l.primary]);
   }
   return l;
 }
