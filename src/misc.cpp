@@ -141,7 +141,9 @@ FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength) {
 }
 
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {
-  sleepCondition.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(msec));
+  // On the monotonic clock: a change of the system time neither cuts the
+  // wait short nor stretches it.
+  sleepCondition.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(msec));
 }
 
 std::ostream& operator<<(std::ostream& os, SyncCout sc) {

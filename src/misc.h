@@ -1,4 +1,4 @@
-// Small runtime services: the banner, a millisecond clock, the output lock,
+// Small runtime services: the banner, millisecond clocks, the output lock,
 // the input/output log, debugging counters, a timed wait and a prefetch.
 #ifndef VORN_MISC_H
 #define VORN_MISC_H
@@ -52,10 +52,19 @@ inline void prefetch(const char* addr) {
 }
 
 namespace Time {
-// Milliseconds since the epoch.
+// Milliseconds since the epoch: the time of day, for seeds and records. It
+// jumps when the system clock is set, so it never measures an interval.
 inline int64_t now() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds from an arbitrary fixed start, never going back: the clock of
+// every search interval and budget, untouched by changes of the system
+// clock.
+inline int64_t monotonic_now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace Time
 

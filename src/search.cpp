@@ -6,6 +6,7 @@
 namespace Search {
 
 Color RootColor = WHITE;
+History H;
 Value NPM[2] = {VALUE_ZERO, VALUE_ZERO};
 Value PMDiff = VALUE_ZERO;
 
@@ -17,3 +18,12 @@ void set_root_globals(const Position& root) {
 }
 
 }  // namespace Search
+
+void History::clear() {
+  for (auto& row : history)
+    for (auto& entry : row)
+      entry.store(0, std::memory_order_relaxed);
+  for (auto& row : gainTable)
+    for (auto& entry : row)
+      entry.store(0, std::memory_order_relaxed);
+}

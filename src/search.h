@@ -1,13 +1,20 @@
 // The search's shared records. For now: what the evaluation reads of the
-// search root, and the limits of one search, filled by the front end from
-// the "go" command (or the console's "g") and read by the time management
-// and the root search.
+// search root; the limits of one search, filled by the front end from the
+// "go" command (or the console's "g") and read by the time management and
+// the root search; the search stack, one record per ply of the line being
+// searched; and the history of quiet moves, shared by all search threads.
+// The move picker reads the stack and the history to order moves.
 #ifndef VORN_SEARCH_H
 #define VORN_SEARCH_H
+
+#include <algorithm>
+#include <atomic>
+#include <type_traits>
 
 #include "types.h"
 
 class Position;
+struct SplitNode;
 
 namespace Search {
 
@@ -35,6 +42,107 @@ struct LimitsType {
   int infinite = 0;
   int ponder = 0;
 };
+
+// The deepest ply the search enters: a node beyond it returns the draw
+// value at once.
+constexpr int MAX_PLY = 100;
+
+// One record of the search stack. The caller owns an array and passes the
+// entry of the current ply; a node reads its parent's entry (ss - 1) and
+// prepares the two after it (ss + 1, ss + 2). The record is plain data: the
+// root search zeroes the array and a helper thread copies the entries
+// around a split node into a stack of its own.
+struct Stack {
+  SplitNode* sp;       // the split node this ply belongs to, if any
+  int ply;             // distance from the root; the root is at ply 1
+  Move currentMove;    // the move searched from this ply; MOVE_NULL during a null move
+  Move bannedMove;     // the move left out while testing whether another one is singular
+  Move killers[2];     // the two latest quiet moves that cut off at this ply
+  Depth reduction;     // the reduction of the move searched, non-zero only during its reduced search
+  Value eval;          // the static evaluation at this ply, or VALUE_NONE
+  Value staticMargin;  // the margin that came with it
+  bool noNullMove;     // no null move at this ply
+};
+
+static_assert(std::is_trivially_copyable_v<Stack> && std::is_trivially_default_constructible_v<Stack>,
+              "the stack is zeroed and copied as plain memory");
+
+// Entries of a search stack, the main one and each helper's copy alike. The
+// first entry is the root's parent (it carries MOVE_NULL), so the root sits
+// at index 1 with ply 1 and a node at ply p at index p (a helper places its
+// split node's entry at index 1, which only lowers the indices). The
+// deepest node that runs is at ply MAX_PLY + 1: it resets its own entry and
+// those of the next two plies before it returns at the horizon. So the
+// last index written is MAX_PLY + 3.
+constexpr int STACK_SIZE = MAX_PLY + 4;
+
+}  // namespace Search
+
+// How well quiet moves have done, by moving piece and destination square,
+// and the largest positional gain seen lately for each such move. One
+// instance, Search::H, is shared by every search thread without a lock: a
+// lost or mixed update only changes the order of moves, never the value of a
+// search. So each entry is an atomic read and written with relaxed order (a
+// plain load or store on common processors), and an update is a load and a
+// store rather than a locked read-modify-write. Every stored value was
+// computed from a value that was read, so the bound of the history holds
+// whatever the interleaving.
+class History {
+ public:
+  // Entries stay strictly between -Limit and +Limit.
+  static constexpr int Limit = 2000;
+
+  // Both tables to 0; done at the start of every search, while no other
+  // thread searches.
+  void clear();
+
+  int value(Piece pc, Square to) const { return history[index(pc)][index(to)].load(std::memory_order_relaxed); }
+  Value gain(Piece pc, Square to) const {
+    return Value(gainTable[index(pc)][index(to)].load(std::memory_order_relaxed));
+  }
+
+  // Adds delta unless the result would reach the bound; then the entry
+  // stays as it is rather than being clipped, and only a smaller bonus or
+  // a penalty moves it again.
+  void update(Piece pc, Square to, int delta) {
+    const int v = value(pc, to) + delta;
+    if (v > -Limit && v < Limit)
+      history[pc][to].store(v, std::memory_order_relaxed);
+  }
+
+  // After a cutoff: the quiet move that cut off gains, each quiet move
+  // tried before it loses, the square of the depth (in half-plies), so a
+  // deep result counts far more than a shallow one.
+  void add_bonus(Piece pc, Square to, Depth d) { update(pc, to, int(d) * int(d)); }
+  void add_penalty(Piece pc, Square to, Depth d) { update(pc, to, -int(d) * int(d)); }
+
+  // Records the gain a quiet move brought: the entry follows a larger gain
+  // at once and forgets a smaller one by 1 per update.
+  void update_gain(Piece pc, Square to, Value g) {
+    const int old = gainTable[index(pc)][index(to)].load(std::memory_order_relaxed);
+    gainTable[pc][to].store(std::max(int(g), old - 1), std::memory_order_relaxed);
+  }
+
+ private:
+  static int index(Piece pc) {
+    VORN_ASSERT(pc >= 0 && pc < PIECE_NB);
+    return pc;
+  }
+  static int index(Square sq) {
+    VORN_ASSERT(sq >= 0 && sq < SQUARE_NB);
+    return sq;
+  }
+
+  static_assert(std::atomic<int>::is_always_lock_free, "history entries are read and written without locks");
+
+  std::atomic<int> history[PIECE_NB][SQUARE_NB] = {};
+  std::atomic<int> gainTable[PIECE_NB][SQUARE_NB] = {};
+};
+
+namespace Search {
+
+// The history of all search threads.
+extern History H;
 
 }  // namespace Search
 

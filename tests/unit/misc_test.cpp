@@ -80,6 +80,20 @@ TEST(Misc, TimedWaitReturnsAfterTimeout) {
   EXPECT_TRUE(lock.owns_lock());
 }
 
+// The search's clock measures the same wait and never goes back.
+TEST(Misc, MonotonicClockMeasuresIntervals) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::unique_lock<std::mutex> lock(m);
+  const int64_t start = Time::monotonic_now();
+  timed_wait(cv, lock, 20);
+  const int64_t afterWait = Time::monotonic_now();
+  EXPECT_GE(afterWait - start, 15);
+  EXPECT_LT(afterWait - start, 60000);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_GE(Time::monotonic_now(), afterWait);
+}
+
 TEST(MiscText, WhitespaceHelpers) {
   EXPECT_TRUE(is_whitespace(""));
   EXPECT_TRUE(is_whitespace(" \t\r\n"));
