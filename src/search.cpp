@@ -6,9 +6,10 @@
 namespace Search {
 
 Color RootColor = WHITE;
-History H;
 Value NPM[2] = {VALUE_ZERO, VALUE_ZERO};
 Value PMDiff = VALUE_ZERO;
+
+History H;
 
 void set_root_globals(const Position& root) {
   RootColor = root.side_to_move();

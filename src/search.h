@@ -120,7 +120,7 @@ class History {
   // at once and forgets a smaller one by 1 per update.
   void update_gain(Piece pc, Square to, Value g) {
     const int old = gainTable[index(pc)][index(to)].load(std::memory_order_relaxed);
-    gainTable[pc][to].store(std::max(int(g), old - 1), std::memory_order_relaxed);
+    gainTable[index(pc)][index(to)].store(std::max(int(g), old - 1), std::memory_order_relaxed);
   }
 
  private:
