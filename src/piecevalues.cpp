@@ -217,4 +217,7 @@ void updateVariablePieceValues(bool siege1TowerUntouched) {
     PieceValue[0][piece_of(BLACK, pt)] = PieceValue[0][pt];
     PieceValue[1][piece_of(BLACK, pt)] = PieceValue[1][pt];
   }
+
+  // Step 7. The exchange evaluation's capture order follows the values.
+  setSEECaptureOrder();
 }

@@ -6,13 +6,15 @@
 // position_fen.cpp, position_display.cpp, position_rules.cpp (special moves
 // and rule settings), position_move.cpp (make and unmake),
 // position_siege.cpp, position_end.cpp (game end and draws),
-// position_attacks.cpp (attacks and checks) and position_legal.cpp (move
-// legality).
+// position_attacks.cpp (attacks and checks), position_legal.cpp (move
+// legality) and position_see.cpp (static exchange evaluation).
 #ifndef VORN_POSITION_H
 #define VORN_POSITION_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "bitboard.h"
@@ -43,6 +45,12 @@ extern int do_siege1, do_siege2;     // siege mode of the game type
 extern PieceType basePromotablePieces[8];
 
 void updateBasePromotablePieces();
+
+// The type a piece of a base-promotion type takes on the enemy base corner.
+PieceType basePromotionType(PieceType pt);
+// Whether a piece of type p rises by capturing one of type t (with capture
+// promotions on).
+bool promotes_by_capture(PieceType p, PieceType t);
 
 // Copies the demotion patterns chosen by the two reach settings into the
 // magicians' step rows and selects the matching magician values.
@@ -123,6 +131,27 @@ extern int failedPseudoLegalDemotions;
 extern int failedPseudoLegalPromotions;
 extern int failedPseudoLegalExchanges;
 extern int failedPseudoLegalSiege1;
+
+// ---------------------------------------------------------------------------
+// Static exchange evaluation: the order in which a side offers its pieces
+// to an exchange, and a statistics counter
+
+// Row 0: the piece types in their own order (0, 1, ..., 11); row 1: the
+// order of a side with several leaders, cheapest first but the magicians
+// right after the five cheapest types. Entries 12-15 are 0.
+extern int SeePieceTypeOrder[2][16];
+// Exchange evaluations that played a sequence of captures: a statistic,
+// counted by every search thread without locking (64 bits, so a long
+// analysis never wraps it).
+extern std::atomic<int64_t> seeCnt;
+
+struct PieceValueType {
+  int type;
+  int value;
+};
+
+// Rebuilds row 1 of SeePieceTypeOrder from the current piece values.
+void setSEECaptureOrder();
 
 // ---------------------------------------------------------------------------
 // Diagnostics switches and the consistency check's message
@@ -461,6 +490,15 @@ class Position {
   // The slow cross-check of pl_move_is_legal: make the move on a copy and
   // look for attackers of the mover's leader.
   bool PLLegalFullCheck(Move m, Bitboard pinned) const;
+
+  // --- Static exchange evaluation ----------------------------------------
+  // What the side making m gains, in middle-game units, once the captures
+  // on the contested square are played out, each side taking with its
+  // least valuable piece and free to stop; a loss is negative. The position
+  // is left as it is.
+  Value see(Move m) const;
+  // 1 when m takes a piece worth at least the mover, else see(m).
+  Value see_sign(Move m) const;
 
   // --- Making and unmaking moves ----------------------------------------
   void do_move(Move m, StateInfo& newSt);

@@ -48,8 +48,6 @@ const StartBoard startBoards[GAME_TYPE_NB] = {
 // ---------------------------------------------------------------------------
 // Promotion
 
-namespace {
-
 // Swords, assassins and archers become warriors on the enemy base, a
 // magician becomes a magician2, the two lower leader ranks become the vorn.
 PieceType basePromotionType(PieceType pt) {
@@ -79,6 +77,8 @@ bool promotes_by_capture(PieceType p, PieceType t) {
     return true;
   return sword_can_capture_sliders && (p == SWORD || p == VORN_SWORD) && isMountPieceType(t);
 }
+
+namespace {
 
 // The target types an exchange of the given mover type can be carried out
 // with.

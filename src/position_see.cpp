@@ -1,0 +1,407 @@
+// Static exchange evaluation: what a move gains once every capture on the
+// square it contests has been played out, each side always taking with its
+// least valuable piece and either side free to stop. The game adds to the
+// usual swap list: magicians take part by demoting instead of capturing,
+// the leader comes last, pieces promote along the way, and the move types
+// in which the acting piece stays put (demotion, exchange) and the siege
+// moves (walking into a tower, breaching it, picking up the captive,
+// dropping it off) are valued too. It runs for many captures at every node
+// of the search, so it works on bitboards alone and makes no move.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <iostream>
+
+#include "misc.h"
+#include "piecevalues.h"
+#include "position.h"
+
+int SeePieceTypeOrder[2][16];
+std::atomic<int64_t> seeCnt{0};
+
+namespace {
+
+// The longest swap list: far more entries than there are pieces that can
+// reach one square in any army, except in a crowded set-up, where the
+// sequence simply ends when the list is full.
+constexpr int SWAP_LIST_SIZE = 32;
+
+// The types of the order rows; entries 12-15 of a row are never walked.
+constexpr int ORDER_TYPES = VORN_SWORD + 1;
+
+// What a leader's side loses when its leader is taken: far more than any
+// exchange can win, so the side never makes a capture that exposes it.
+inline int leader_loss() { return 16 * pieceValues[BONDSMAN][0]; }
+
+inline int value_of(PieceType pt) { return PieceValue[0][pt]; }
+
+// The line-3 attackers of s: bondsmen and vorns on the orthogonal squares
+// at distance 3, vorns on the diagonal ones, both squares between them and
+// s free of blockers. Looked up only when a bondsman or vorn stands among
+// the blockers on such a square, as attackers_to does.
+inline Bitboard line_attackers(Square s, Bitboard blockers, const Bitboard* types) {
+  const Bitboard lineMovers = types[BONDSMAN] | types[VORN];
+  const Bitboard test = blockers & lineMovers;
+  Bitboard b = 0;
+  if (test & StepAttacksBB[BONDSMAN][s])
+    b |= orthogonalLine3(s, blockers) & lineMovers;
+  if (test & StepAttacksBB[DIAGONAL3_ROW][s])
+    b |= diagonalLine3(s, blockers) & types[VORN];
+  return b;
+}
+
+// The attackers whose reach a piece can block: assassins (the passed
+// square), warriors, bondsmen and vorns (the first step) and the line-3
+// movers. Computed from s itself, as every pattern reads the same from
+// either end.
+inline Bitboard sliding_attackers(Square s, Bitboard blockers, const Bitboard* types) {
+  return (_attacks_bb_assassin(s, blockers) & types[ASSASSIN]) |
+         (attacks_bb_warrior(s, blockers) & (types[WARRIOR] | types[BONDSMAN] | types[VORN])) |
+         line_attackers(s, blockers, types);
+}
+
+// attackers_to on the type sets `types`, which may differ from the board's
+// (an exchange evaluated as made, a drop-off with the released leader).
+// The square s itself never counts: no pattern contains its own square, so
+// the type shown on the contested square does not matter here.
+inline Bitboard attackers_of(Square s, Bitboard blockers, const Bitboard* types) {
+  return (StepAttacksBB[DIAGONAL1_ROW][s] & (types[SWORD] | types[VORN_SWORD])) |
+         (StepAttacksBB[ARCHER][s] & (types[ARCHER] | types[VORN_ARCHER])) |
+         (StepAttacksBB[ORTHOGONAL1_ROW][s] & types[MAGICIAN1]) |
+         (StepAttacksBB[MAGICIAN][s] & (types[MAGICIAN] | types[MAGICIAN2])) | sliding_attackers(s, blockers, types);
+}
+
+// Swords and vorn swords may not take a mount unless the rule lets them.
+inline bool may_take(PieceType attacker, PieceType victim) {
+  return sword_can_capture_sliders || !isMountPieceType(victim) || (attacker != SWORD && attacker != VORN_SWORD);
+}
+
+// The types a magician cannot lower any further.
+constexpr bool undemotable(PieceType pt) { return pt == SWORD || pt == MAGICIAN1 || pt == VORN_SWORD; }
+
+}  // namespace
+
+// A side with several leaders offers its pieces cheapest first, but its
+// magicians right after the five cheapest types: they stay on their squares
+// when they demote, so using them early costs nothing. Sorted by value with
+// ties in type order.
+void setSEECaptureOrder() {
+  PieceValueType sorted[ORDER_TYPES];
+  for (int i = 0; i < ORDER_TYPES; ++i) {
+    const PieceValueType e{i, value_of(PieceType(i))};
+    int j = i;
+    for (; j > 0 && sorted[j - 1].value > e.value; --j)
+      sorted[j] = sorted[j - 1];
+    sorted[j] = e;
+  }
+
+  const auto magician = [](int pt) { return pt == MAGICIAN || pt == MAGICIAN2; };
+  int order[ORDER_TYPES];
+  int n = 0;
+  for (int i = 0; i < 5; ++i)
+    order[n++] = sorted[i].type;
+  // Magicians among the five cheapest are already placed: no type is
+  // listed twice, whatever the values.
+  for (int i = 5; i < ORDER_TYPES; ++i)
+    if (magician(sorted[i].type))
+      order[n++] = sorted[i].type;
+  for (int i = 5; i < ORDER_TYPES; ++i)
+    if (!magician(sorted[i].type))
+      order[n++] = sorted[i].type;
+
+  for (int i = 0; i < 16; ++i) {
+    SeePieceTypeOrder[0][i] = i < ORDER_TYPES ? i : 0;
+    SeePieceTypeOrder[1][i] = i < ORDER_TYPES ? order[i] : 0;
+  }
+}
+
+Value Position::see_sign(Move m) const {
+  VORN_ASSERT(is_ok(m));
+  // Taking a piece worth at least the mover cannot lose, whatever follows.
+  if (PieceValue[0][board[to_square(m)]] >= PieceValue[0][board[from_square(m)]])
+    return Value(1);
+  return see(m);
+}
+
+Value Position::see(Move m) const {
+  VORN_ASSERT(is_ok(m));
+  const Square from = from_square(m), to = to_square(m);
+  const Piece mover = board[from];
+  VORN_ASSERT(mover != NO_PIECE);
+  const PieceType p = type_of(mover);
+  const Color us = color_of(mover), them = ~us;
+  const Piece target = board[to];
+  const PieceType t = type_of(target);
+  const MoveType mt = type_of(m);
+  const bool siege = do_siege1 || do_siege2;
+  const bool intactTower = (towers() & to) != 0;
+
+  // The board as the evaluation sees it. The type sets are the position's
+  // own unless the move changes a piece that can attack the contested
+  // square; then they are copied and the copy is changed. The colour sets
+  // are always local.
+  const Bitboard* types = byTypeBB;
+  Bitboard typeCopy[PIECE_TYPE_NB];
+  Bitboard colors[2] = {byColorBB[WHITE], byColorBB[BLACK]};
+  const auto copy_types = [&] {
+    std::copy(std::begin(byTypeBB), std::end(byTypeBB), typeCopy);
+    types = typeCopy;
+  };
+  Bitboard occ = pieces();
+
+  // Step 1. The view by move type
+  PieceType demoted = NO_TYPE, newTarget = NO_TYPE, newMover = NO_TYPE, promoted = NO_TYPE;
+  bool breach = false;
+  switch (mt) {
+    case DEMOTION:
+      // A sword, magician1 or vorn sword has no lower type: only a piece
+      // that can be lowered is asked for its demoted type.
+      demoted = target != NO_PIECE && isDemotionPieceType(t) ? demotionType(target) : NO_TYPE;
+      if (demoted == NO_TYPE) {
+        if (siege && intactTower)
+          breach = true;
+        else {
+          if (debug_demotion) {
+            displayBoardOnly();
+            traceMoveStack();
+            sync_cout << "see: demotionType?" << sync_endl;
+          }
+          return VALUE_ZERO;
+        }
+      }
+      // The demoted target stands on the contested square, which is not
+      // its own attacker: its new type needs no edit.
+      break;
+
+    case EXCHANGE:
+      if (target != NO_PIECE && isExchangePieceType(p))
+        newTarget = exchangeType(mover, target, newMover);
+      if (newTarget == NO_TYPE || newMover == NO_TYPE) {
+        if (debug_demotion) {
+          displayBoardOnly();
+          traceMoveStack();
+          sync_cout << "see: exchangeType? promotion=" << int(newMover) << " demotion=" << int(newTarget)
+                    << sync_endl;
+        }
+        return VALUE_ZERO;
+      }
+      // The mover stays beside the target with its new type, and attacks
+      // the square as that type.
+      copy_types();
+      typeCopy[p] ^= from;
+      typeCopy[newMover] |= from;
+      break;
+
+    default:  // NORMAL, PROMOTION: the mover leaves its square
+      // A piece that walks into an intact tower is lost.
+      if (mt == NORMAL && siege && intactTower)
+        return Value(-value_of(p));
+      occ ^= from;
+      if (mt == PROMOTION)
+        promoted = promotionType(mover, to, target);
+      break;
+  }
+
+  // Step 2. A successful drop-off in siege mode 2: the captive, freed as a
+  // vorn, appears on the square the carrier left, when its side has no
+  // vorn-type piece. The exchange is then fought over the vorn.
+  const bool dropoff = do_siege2 && siege_type_of(m) == CAPTIVE_DROPOFF && (mt == NORMAL || mt == PROMOTION) &&
+                       !hasVornTypePiece(sideToMove);
+  Square X = to;
+  if (dropoff) {
+    copy_types();
+    if (target != NO_PIECE) {
+      typeCopy[t] ^= to;
+      colors[them] ^= to;
+    }
+    typeCopy[p] ^= from;
+    typeCopy[p] |= to;
+    typeCopy[VORN] |= from;
+    colors[us] |= to;
+    occ |= to;
+    X = from;
+  }
+
+  // Step 3. The attackers of the contested square
+  const Bitboard towerSquares = towers();
+  Bitboard attackers = attackers_of(X, occ | towerSquares, types);
+
+  // Step 4. Picking up the captive is worth its bonus.
+  int bonus = siege && siege_type_of(m) == CAPTIVE_PICKUP ? int(mg_value(siege1CaptivePickupValue[p])) : 0;
+
+  // The first entry: what the move itself gains.
+  int breachValue = 0;
+  if (breach) {
+    const bool own = do_siege1 ? (siege1BoardHalf[sideToMove] & to) != 0 : (siege2TowerBB[sideToMove] & to) != 0;
+    breachValue = own ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS : 0;
+  }
+  const int promotionGain = mt == PROMOTION ? value_of(promoted) - value_of(p) : 0;
+
+  // Step 5. No enemy attacker: the move's gain is final.
+  if (!(attackers & colors[them])) {
+    if (dropoff)
+      return mt == PROMOTION
+                 ? Value(2 * (value_of(VORN) / 2) + 2 * bonus + value_of(t) + promotionGain)
+                 : Value(value_of(VORN) + value_of(t));
+    switch (mt) {
+      case NORMAL:
+        return Value(bonus + value_of(t));
+      case DEMOTION:
+        return Value(breach ? breachValue : value_of(t) - value_of(demoted));
+      case PROMOTION:
+        return Value(2 * bonus + value_of(t) + promotionGain);
+      default:
+        return Value(value_of(newTarget) + value_of(newMover) - value_of(t) - value_of(p));
+    }
+  }
+
+  // Step 6. The swap list
+  // Every search thread counts here; a lost count is of no matter, so a
+  // plain load and store do without a locked increment.
+  seeCnt.store(seeCnt.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  int g[SWAP_LIST_SIZE];
+  switch (mt) {
+    case NORMAL:
+      g[0] = 2 * bonus + value_of(t);
+      break;
+    case PROMOTION:
+      g[0] = 2 * bonus + value_of(t) + promotionGain;
+      break;
+    case DEMOTION:
+      g[0] = breach ? breachValue : value_of(t) - value_of(demoted);
+      break;
+    default:
+      g[0] = value_of(newTarget) + value_of(newMover) - value_of(t) - value_of(p);
+      break;
+  }
+  if (dropoff)
+    g[0] += value_of(VORN);
+
+  // The type counted on the contested square: the piece that stands there
+  // (a piece that promoted there counts at its new type), or, after a
+  // demotion or an exchange, the acting piece as though it stood there.
+  PieceType onX = mt == PROMOTION ? promoted : dropoff ? VORN : mt == EXCHANGE ? newMover : p;
+
+  // Per side: the order in which it offers its pieces and the type from
+  // which on its leader is offered instead. A side with several leaders
+  // offers them like any piece, as losing one still leaves it a leader.
+  const int* order[2];
+  int limit[2];
+  Square leaderSq[2];
+  for (Color c = WHITE; c <= BLACK; ++c) {
+    const bool many = hasMultipleLeaders(c);
+    order[c] = SeePieceTypeOrder[many ? 1 : 0];
+    leaderSq[c] = vorn_square(c);
+    limit[c] = many || leaderSq[c] == NO_SQUARE ? ORDER_TYPES : int(type_of(board[leaderSq[c]]));
+  }
+  const Bitboard leaderTypes = types[BONDSMAN] | types[VORN] | types[VORN_ARCHER] | types[VORN_SWORD];
+
+  // Step 7. Each side in turn takes on the contested square.
+  Color side = them;
+  int k = 1, n;
+  while (true) {
+    const PieceType victim = onX;
+    g[k] = 2 * bonus + value_of(victim) - g[k - 1];
+
+    // The least valuable piece of the side that can act on the victim.
+    PieceType a = NO_TYPE;
+    bool demotes = false, leaderCannot = false;
+    for (int i = 1; i < ORDER_TYPES; ++i) {
+      const PieceType y = PieceType(order[side][i]);
+      if (int(y) >= limit[side]) {
+        // The leader comes last, when it reaches the square and may take
+        // what stands there; nothing leaves the occupancy, as the
+        // sequence ends with its capture. A leader that does not reach it
+        // (it may be the mover, already taken there) takes nothing.
+        const Square ls = leaderSq[side];
+        if ((attackers & occ & ls) && may_take(type_of(board[ls]), victim))
+          a = type_of(board[ls]);
+        else
+          leaderCannot = true;
+        break;
+      }
+      if (!may_take(y, victim))
+        continue;
+      const Bitboard candidates = attackers & colors[side] & types[y];
+      if (!candidates)
+        continue;
+      const Square s = lsb(candidates);
+      occ &= ~SquareBB[s];
+      if (isMagicianPieceType(y)) {
+        // A magician cannot lower a sword, magician1 or vorn sword: it
+        // takes no further part, and the side tries its next type.
+        if (undemotable(victim))
+          continue;
+        a = y;
+        demotes = true;
+        break;
+      }
+      // The capturer's square is empty now: the pieces behind it reach on.
+      attackers |= sliding_attackers(X, occ | towerSquares, types);
+      a = y;
+      break;
+    }
+    if (a == NO_TYPE) {
+      // The side has no capture left. Its leader having been its last
+      // resort, the list ends before this entry; a side with several
+      // leaders, whose walk found nothing it can use, keeps the entry, as
+      // its attackers of the square still count against the other side.
+      n = leaderCannot ? k : k + 1;
+      break;
+    }
+
+    PieceType next = a;
+    if (demotes) {
+      // The magician lowers the piece on the square instead of taking it.
+      const PieceType lowered = demotionType(piece_of(~side, victim));
+      attackers = attackers_of(X, occ | towerSquares, types);
+      g[k] -= 2 * bonus + value_of(lowered);
+    }
+
+    attackers &= occ;
+    const Bitboard others = attackers & colors[~side];
+
+    // The leader's capture ends the sequence: if the other side can take
+    // back, the leader is lost, which the side never risks. A side with
+    // several leaders, another of which still reaches the square, gives
+    // one up like any piece.
+    if (isVornPieceType(a) && !(hasMultipleLeaders(side) && (attackers & colors[side] & leaderTypes))) {
+      // Appending the entry of the leader's loss and backing it up is the
+      // same as capping this entry by its negation.
+      if (others)
+        g[k] = std::min(g[k], -leader_loss());
+      n = k + 1;
+      break;
+    }
+
+    // A capture that promotes gains the difference; the promoted piece is
+    // valued as the type it captured, or, on the enemy base, counted at
+    // its base-promotion type.
+    if (!demotes) {
+      if (do_base_promotions && isBasePromotionPieceType(a) && a != MAGICIAN && (enemy_base[side] & X)) {
+        g[k] += value_of(victim) - value_of(a);
+        next = basePromotionType(a);
+      } else if (do_promotions && promotes_by_capture(a, victim)) {
+        g[k] += value_of(victim) - value_of(a);
+        next = victim;
+      }
+    }
+
+    // The list is full in a crowded set-up: the sequence ends there.
+    if (!others || k + 1 == SWAP_LIST_SIZE) {
+      n = k + 1;
+      break;
+    }
+    if (demotes)
+      // The pick-up bonus counts no further once a demotion is in the line.
+      bonus = 0;
+    onX = next;
+    side = ~side;
+    ++k;
+  }
+
+  // Step 8. Either side stops when going on would lose.
+  while (--n)
+    g[n - 1] = std::min(g[n - 1], -g[n]);
+  return Value(g[0]);
+}
