@@ -290,6 +290,8 @@ class Position {
   bool is_empty(Square s) const { return board[s] == NO_PIECE; }
   Bitboard pieces() const { return byTypeBB[NO_TYPE]; }
   Bitboard pieces(PieceType pt) const { return byTypeBB[pt]; }
+  // The type sets, by piece type (index 0: every piece).
+  const Bitboard* type_sets() const { return byTypeBB; }
   Bitboard pieces(PieceType pt1, PieceType pt2) const { return byTypeBB[pt1] | byTypeBB[pt2]; }
   Bitboard pieces(Color c) const { return byColorBB[c]; }
   Bitboard pieces(PieceType pt, Color c) const { return byTypeBB[pt] & byColorBB[c]; }
@@ -607,6 +609,33 @@ inline Bitboard orthogonalLine3(Square s, Bitboard b) {
 
 inline Bitboard diagonalLine3(Square s, Bitboard b) {
   return bishop_line_attacks(s, b) & StepAttacksBB[DIAGONAL3_ROW][s];
+}
+
+// The pieces of the type sets `types` (by piece type, both colours) whose
+// reach can be blocked and that reach s when the squares of `blockers`
+// block: assassins, the warrior part of warriors, bondsmen and vorns, and
+// the line-3 parts, computed only when `test` meets the line-3 squares of
+// s. Each reach is read from s itself, as every pattern is the same seen
+// from either end.
+inline Bitboard sliding_attackers_of(Square s, Bitboard blockers, const Bitboard* types, Bitboard test) {
+  Bitboard attackers = (_attacks_bb_assassin(s, blockers) & types[ASSASSIN]) |
+                       (attacks_bb_warrior(s, blockers) & (types[WARRIOR] | types[BONDSMAN] | types[VORN]));
+  if (test & StepAttacksBB[BONDSMAN][s])
+    attackers |= orthogonalLine3(s, blockers) & (types[BONDSMAN] | types[VORN]);
+  if (test & StepAttacksBB[DIAGONAL3_ROW][s])
+    attackers |= diagonalLine3(s, blockers) & types[VORN];
+  return attackers;
+}
+
+// Every piece of the type sets that attacks s: the step movers and the
+// blockable ones. The sets may differ from a board's, as when the exchange
+// evaluation plays a sequence out on copies of them.
+inline Bitboard attackers_of(Square s, Bitboard blockers, const Bitboard* types, Bitboard test) {
+  return (StepAttacksBB[DIAGONAL1_ROW][s] & (types[SWORD] | types[VORN_SWORD])) |
+         (StepAttacksBB[ARCHER][s] & (types[ARCHER] | types[VORN_ARCHER])) |
+         (StepAttacksBB[ORTHOGONAL1_ROW][s] & types[MAGICIAN1]) |
+         (StepAttacksBB[MAGICIAN][s] & (types[MAGICIAN] | types[MAGICIAN2])) |
+         sliding_attackers_of(s, blockers, types, test);
 }
 
 // The reach of the pieces that add line moves to the warrior's two king

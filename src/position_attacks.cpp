@@ -22,23 +22,6 @@ inline Bitboard demotionTargets(const Position& pos, Color c) {
   return pos.pieces(~c) & ~(pos.pieces(SWORD, MAGICIAN1) | pos.pieces(VORN_SWORD));
 }
 
-// All pieces, of both colours, that attack s when the squares of b block.
-// The reach of each type is computed from s itself, as every pattern is the
-// same seen from either end; the line-3 terms are computed only when the
-// test set meets the line-3 squares of s.
-Bitboard attackersOf(const Position& pos, Square s, Bitboard b, Bitboard test) {
-  Bitboard attackers = (StepAttacksBB[DIAGONAL1_ROW][s] & pos.pieces(SWORD, VORN_SWORD)) |
-                       (_attacks_bb_assassin(s, b) & pos.pieces(ASSASSIN)) |
-                       (StepAttacksBB[ARCHER][s] & pos.pieces(ARCHER, VORN_ARCHER)) |
-                       (StepAttacksBB[ORTHOGONAL1_ROW][s] & pos.pieces(MAGICIAN1)) |
-                       (StepAttacksBB[MAGICIAN][s] & pos.pieces(MAGICIAN, MAGICIAN2)) |
-                       (attacks_bb_warrior(s, b) & (pos.pieces(WARRIOR, BONDSMAN) | pos.pieces(VORN)));
-  if (test & StepAttacksBB[BONDSMAN][s])
-    attackers |= orthogonalLine3(s, b) & pos.pieces(BONDSMAN, VORN);
-  if (test & StepAttacksBB[DIAGONAL3_ROW][s])
-    attackers |= diagonalLine3(s, b) & pos.pieces(VORN);
-  return attackers;
-}
 
 // Whether three squares lie on one line: one of them between the other two.
 inline bool onOneLine(Square a, Square b, Square c) {
@@ -136,18 +119,18 @@ Bitboard Position::__attacks_from(Piece p, Square s, const Bitboard& occ, bool f
 Bitboard Position::attackers_to(Square s, const Bitboard& occ) const {
   const Bitboard b = occ | towers();
   // Only a bondsman or leader on a line-3 square can add to the line terms.
-  return attackersOf(*this, s, b, b & pieces(BONDSMAN, VORN));
+  return attackers_of(s, b, byTypeBB, b & pieces(BONDSMAN, VORN));
 }
 
 // The pieces of colour c that attack s on occ; the line-3 terms are looked
 // at only when one of the candidates stands on a line-3 square of s.
 Bitboard Position::_attackers_to(Square s, const Bitboard& occ, const Bitboard& candidates, Color c) const {
-  return attackersOf(*this, s, occ | towers(), candidates) & pieces(c);
+  return attackers_of(s, occ | towers(), byTypeBB, candidates) & pieces(c);
 }
 
 // As _attackers_to, for both colours.
 Bitboard Position::__attackers_to(Square s, const Bitboard& occ, const Bitboard& candidates, Color) const {
-  return attackersOf(*this, s, occ | towers(), candidates);
+  return attackers_of(s, occ | towers(), byTypeBB, candidates);
 }
 
 // The pieces, of both colours, whose attack on s can be blocked: assassins,

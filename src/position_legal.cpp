@@ -29,21 +29,6 @@ namespace {
 
 constexpr bool isSwordType(PieceType pt) { return pt == SWORD || pt == VORN_SWORD; }
 
-// The captures by which a piece of type pt rises (capture promotions on).
-inline bool promotesByCapture(PieceType pt, PieceType victim) {
-  switch (pt) {
-    case SWORD:
-    case VORN_SWORD:
-      return victim == ARCHER || (sword_can_capture_sliders && isMountPieceType(victim));
-    case ASSASSIN:
-    case ARCHER:
-    case VORN_ARCHER:
-      return isMountPieceType(victim);
-    default:
-      return false;
-  }
-}
-
 // The capable enemy pieces that attack the mover's leader once m is made,
 // found by making m on the board and taking it back (the position is
 // restored exactly, node counter included).
@@ -117,7 +102,7 @@ bool Position::_is_tt_move_legal(Move m) const {
     case PROMOTION:
       // In check only a capture promotion remains for the other pieces.
       if (!is_promotion_move(from, to) || (towers() & to) ||
-          (evading && !(do_promotions && target != NO_PIECE && promotesByCapture(pt, type_of(target))))) {
+          (evading && !(do_promotions && target != NO_PIECE && promotes_by_capture(pt, type_of(target))))) {
         ++failedPseudoLegalPromotions;
         return false;
       }
@@ -149,7 +134,7 @@ bool Position::_is_tt_move_legal(Move m) const {
                           !(pt == MAGICIAN && target != NO_PIECE);
         const bool declinable =
             target == NO_PIECE ? !(inCheck && from == k)
-                               : evading && !(do_promotions && promotesByCapture(pt, type_of(target)));
+                               : evading && !(do_promotions && promotes_by_capture(pt, type_of(target)));
         if (!base || !declinable) {
           ++failedPseudoLegalNormal;
           return false;

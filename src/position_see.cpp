@@ -35,40 +35,16 @@ inline int leader_loss() { return 16 * pieceValues[BONDSMAN][0]; }
 
 inline int value_of(PieceType pt) { return PieceValue[0][pt]; }
 
-// The line-3 attackers of s: bondsmen and vorns on the orthogonal squares
-// at distance 3, vorns on the diagonal ones, both squares between them and
-// s free of blockers. Looked up only when a bondsman or vorn stands among
-// the blockers on such a square, as attackers_to does.
-inline Bitboard line_attackers(Square s, Bitboard blockers, const Bitboard* types) {
-  const Bitboard lineMovers = types[BONDSMAN] | types[VORN];
-  const Bitboard test = blockers & lineMovers;
-  Bitboard b = 0;
-  if (test & StepAttacksBB[BONDSMAN][s])
-    b |= orthogonalLine3(s, blockers) & lineMovers;
-  if (test & StepAttacksBB[DIAGONAL3_ROW][s])
-    b |= diagonalLine3(s, blockers) & types[VORN];
-  return b;
+// The attackers of s on the type sets of the sequence: the line-3 terms
+// are looked up only when a bondsman or vorn stands among the blockers on
+// one of those squares, as attackers_to does.
+inline Bitboard see_attackers(Square s, Bitboard blockers, const Bitboard* types) {
+  return attackers_of(s, blockers, types, blockers & (types[BONDSMAN] | types[VORN]));
 }
 
-// The attackers whose reach a piece can block: assassins (the passed
-// square), warriors, bondsmen and vorns (the first step) and the line-3
-// movers. Computed from s itself, as every pattern reads the same from
-// either end.
-inline Bitboard sliding_attackers(Square s, Bitboard blockers, const Bitboard* types) {
-  return (_attacks_bb_assassin(s, blockers) & types[ASSASSIN]) |
-         (attacks_bb_warrior(s, blockers) & (types[WARRIOR] | types[BONDSMAN] | types[VORN])) |
-         line_attackers(s, blockers, types);
-}
-
-// attackers_to on the type sets `types`, which may differ from the board's
-// (an exchange evaluated as made, a drop-off with the released leader).
-// The square s itself never counts: no pattern contains its own square, so
-// the type shown on the contested square does not matter here.
-inline Bitboard attackers_of(Square s, Bitboard blockers, const Bitboard* types) {
-  return (StepAttacksBB[DIAGONAL1_ROW][s] & (types[SWORD] | types[VORN_SWORD])) |
-         (StepAttacksBB[ARCHER][s] & (types[ARCHER] | types[VORN_ARCHER])) |
-         (StepAttacksBB[ORTHOGONAL1_ROW][s] & types[MAGICIAN1]) |
-         (StepAttacksBB[MAGICIAN][s] & (types[MAGICIAN] | types[MAGICIAN2])) | sliding_attackers(s, blockers, types);
+// The blockable attackers of s that a capturer leaving its square reveals.
+inline Bitboard revealed_attackers(Square s, Bitboard blockers, const Bitboard* types) {
+  return sliding_attackers_of(s, blockers, types, blockers & (types[BONDSMAN] | types[VORN]));
 }
 
 // Swords and vorn swords may not take a mount unless the rule lets them.
@@ -224,7 +200,7 @@ Value Position::see(Move m) const {
 
   // Step 3. The attackers of the contested square
   const Bitboard towerSquares = towers();
-  Bitboard attackers = attackers_of(X, occ | towerSquares, types);
+  Bitboard attackers = see_attackers(X, occ | towerSquares, types);
 
   // Step 4. Picking up the captive is worth its bonus.
   int bonus = siege && siege_type_of(m) == CAPTIVE_PICKUP ? int(mg_value(siege1CaptivePickupValue[p])) : 0;
@@ -337,7 +313,7 @@ Value Position::see(Move m) const {
         break;
       }
       // The capturer's square is empty now: the pieces behind it reach on.
-      attackers |= sliding_attackers(X, occ | towerSquares, types);
+      attackers |= revealed_attackers(X, occ | towerSquares, types);
       a = y;
       break;
     }
@@ -354,7 +330,7 @@ Value Position::see(Move m) const {
     if (demotes) {
       // The magician lowers the piece on the square instead of taking it.
       const PieceType lowered = demotionType(piece_of(~side, victim));
-      attackers = attackers_of(X, occ | towerSquares, types);
+      attackers = see_attackers(X, occ | towerSquares, types);
       g[k] -= 2 * bonus + value_of(lowered);
     }
 
