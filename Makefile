@@ -4,6 +4,7 @@
 #   make test     build and run every test, in the release and the debug build
 #   make debug    debug build with assertions (build-debug/vorn)
 #   make sanitize debug build with the address and undefined-behaviour sanitizers
+#   make tsan     debug build with the thread sanitizer, then every test in it (build-tsan/)
 #   make native   release build tuned for this machine's processor (build-native/vorn)
 #   make benchmark release build of the micro-benchmarks, then run them
 #                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
@@ -13,7 +14,7 @@ WERROR ?= OFF
 BENCHMARK_ARGS ?=
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all release run test test-release test-debug debug sanitize test-sanitize native benchmark clean
+.PHONY: all release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark clean
 
 all: release
 
@@ -54,7 +55,14 @@ test-debug: debug
 test-sanitize: sanitize
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# Data races are reported as failures: the tests that share tables between
+# threads fail on the first report.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
 test: test-release test-debug
 
 clean:
-	rm -rf build build-debug build-sanitize build-native build-benchmark
+	rm -rf build build-debug build-sanitize build-tsan build-native build-benchmark

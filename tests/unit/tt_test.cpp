@@ -69,22 +69,24 @@ long resident_kb() {
   return -1;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
+// The address and thread sanitizers map shadow memory for every
+// allocation, so the table's untouched pages are not free under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool ShadowingSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool ShadowingSanitizer = true;
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool ShadowingSanitizer = false;
 #endif
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool ShadowingSanitizer = false;
 #endif
 
 // The largest size of the option is allocated without touching its pages:
 // it costs neither time nor resident memory until the search fills it.
 TEST(TranspositionTableSize, LargestOptionSizeIsAccepted) {
-  if (AddressSanitizer)
+  if (ShadowingSanitizer)
     GTEST_SKIP() << "the sanitizer maps shadow memory for the whole table";
   TranspositionTable tt;
   const long before = resident_kb();
