@@ -20,7 +20,7 @@
 #include "search.h"
 #include "ucioption.h"
 
-uint64_t Eval::total_nodes_evaluated = 0;
+thread_local uint64_t Eval::total_nodes_evaluated = 0;
 
 namespace {
 

@@ -30,8 +30,8 @@ Value evaluate(const Position& pos, Value& margin);
 // final line end).
 std::string trace(const Position& pos);
 
-// Evaluations made so far (a statistics counter).
-extern uint64_t total_nodes_evaluated;
+// Evaluations made so far by this thread (a statistics counter).
+extern thread_local uint64_t total_nodes_evaluated;
 
 }  // namespace Eval
 

@@ -7,6 +7,8 @@
 #include "evaluate.h"
 #include "misc.h"
 #include "position.h"
+#include "search.h"
+#include "thread.h"
 #include "tt.h"
 #include "uci.h"
 #include "ucioption.h"
@@ -19,8 +21,10 @@ int main(int argc, char* argv[]) {
   UCI::init(Options);
   Bitboards::init();
   Zobrist::init();
+  Search::init();
   Eval::init();
   EndGames::init();
+  Threads.init();
   TT->set_size(size_t(int(Options["Hash"])));
 
   // The arguments, each followed by one blank, form the one command line
@@ -30,5 +34,6 @@ int main(int argc, char* argv[]) {
     args += std::string(argv[i]) + " ";
 
   UCI::loop(args);
+  Threads.exit();
   return 0;
 }

@@ -119,18 +119,18 @@ struct SiegeSettings {
 };
 
 // ---------------------------------------------------------------------------
-// Move legality: debug switches and statistics counters (plain ints, bumped
-// by every search thread without locking, so their totals are indicative)
+// Move legality: debug switches and statistics counters (one set per
+// thread, each counting the tests its own thread made)
 
 extern bool debug_PL_Legal;   // pl_move_is_legal answers through the full cross-check
 extern bool debug_demotion;   // a demotion whose victim has no lower type is reported
-extern int pseudoLegalMoveCount;
-extern int failedPseudoLegalMoves;
-extern int failedPseudoLegalNormal;
-extern int failedPseudoLegalDemotions;
-extern int failedPseudoLegalPromotions;
-extern int failedPseudoLegalExchanges;
-extern int failedPseudoLegalSiege1;
+extern thread_local int pseudoLegalMoveCount;
+extern thread_local int failedPseudoLegalMoves;
+extern thread_local int failedPseudoLegalNormal;
+extern thread_local int failedPseudoLegalDemotions;
+extern thread_local int failedPseudoLegalPromotions;
+extern thread_local int failedPseudoLegalExchanges;
+extern thread_local int failedPseudoLegalSiege1;
 
 // ---------------------------------------------------------------------------
 // Static exchange evaluation: the order in which a side offers its pieces
@@ -326,6 +326,7 @@ class Position {
   int64_t nodes_searched() const { return nodes; }
   void set_nodes_searched(int64_t n) { nodes = n; }
   Thread* this_thread() const { return ownerThread; }
+  void set_this_thread(Thread* th) { ownerThread = th; }
 
   Key compute_key() const;
   Key compute_material_key() const;

@@ -17,13 +17,13 @@
 
 bool debug_PL_Legal = false;
 bool debug_demotion = false;
-int pseudoLegalMoveCount = 0;
-int failedPseudoLegalMoves = 0;
-int failedPseudoLegalNormal = 0;
-int failedPseudoLegalDemotions = 0;
-int failedPseudoLegalPromotions = 0;
-int failedPseudoLegalExchanges = 0;
-int failedPseudoLegalSiege1 = 0;
+thread_local int pseudoLegalMoveCount = 0;
+thread_local int failedPseudoLegalMoves = 0;
+thread_local int failedPseudoLegalNormal = 0;
+thread_local int failedPseudoLegalDemotions = 0;
+thread_local int failedPseudoLegalPromotions = 0;
+thread_local int failedPseudoLegalExchanges = 0;
+thread_local int failedPseudoLegalSiege1 = 0;
 
 namespace {
 

@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "types.h"
 
 class Position;
 struct SplitNode;
+struct StateInfo;
 
 namespace Search {
 
@@ -28,6 +34,24 @@ extern Value PMDiff;
 
 void set_root_globals(const Position& root);
 
+// An int flag that one thread clears while others poll it (the ponder flag
+// of a running search, cleared by "ponderhit"): read and written whole,
+// copied by value like the int it stands for.
+class SharedFlag {
+ public:
+  SharedFlag(int v = 0) : value(v) {}
+  SharedFlag(const SharedFlag& other) : value(int(other)) {}
+  SharedFlag& operator=(const SharedFlag& other) { return *this = int(other); }
+  SharedFlag& operator=(int v) {
+    value.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  operator int() const { return value.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int> value;
+};
+
 // Times in milliseconds, per colour with White first. Zero means no limit;
 // infinite and ponder are flags. Value-initialising the record (limits = {})
 // clears every field, so no limit carries over from one search to the next.
@@ -40,7 +64,7 @@ struct LimitsType {
   int movetime = 0;
   int mate = 0;
   int infinite = 0;
-  int ponder = 0;
+  SharedFlag ponder = 0;
 };
 
 // The deepest ply the search enters: a node beyond it returns the draw
@@ -75,6 +99,72 @@ static_assert(std::is_trivially_copyable_v<Stack> && std::is_trivially_default_c
 // those of the next two plies before it returns at the horizon. So the
 // last index written is MAX_PLY + 3.
 constexpr int STACK_SIZE = MAX_PLY + 4;
+
+// The states of the moves that led to a searched position. A position links
+// into the states of its past (the draw tests look back along them), so
+// every holder of such a position shares the stack: the command loop's set-up
+// and the search's root alike. A deque keeps each state at its address while
+// more are pushed.
+using StateStack = std::deque<StateInfo>;
+using StateStackPtr = std::shared_ptr<StateStack>;
+
+// The control flags of a running search, set across threads: stop by the
+// command loop ("stop", "quit"), the timer and the root search itself; the
+// others by the root search, read by the timer and the command loop.
+struct SignalsType {
+  std::atomic<bool> stopAtPonderhit{false};   // stop as soon as "ponderhit" comes
+  std::atomic<bool> onFirstMove{false};       // the root searches its first move of the iteration
+  std::atomic<bool> stop{false};              // every node returns at once
+  std::atomic<bool> rootFailLow{false};       // an iteration failed low at the root
+  std::atomic<bool> firstIterationDone{false};  // the clock and node limits may stop the search
+};
+
+// A move at the root with its score and principal variation. The line is
+// kept in a fixed array, long enough for the deepest line the table can
+// give back and its end mark.
+struct RootMove {
+  explicit RootMove(Move m);
+  bool operator<(const RootMove& other) const { return score > other.score; }
+  void extract_pv_from_tt(Position& pos);
+  void insert_pv_in_tt(Position& pos);
+
+  Value score;
+  Value lastScore;
+  Move pv[MAX_PLY + 2];
+};
+
+extern SignalsType Signals;
+extern LimitsType Limits;
+extern std::vector<RootMove> RootMoves;
+extern Position RootPos;
+extern int64_t SearchTime;  // monotonic milliseconds at the start of the search
+extern StateStackPtr SetupStates;
+// The running or last search was started by a client's "go"; a benchmark
+// search is none of the console's or the client's, so it leaves the game,
+// its text and its hint alone.
+extern std::atomic<bool> uciGoCommandInitiated;
+extern std::atomic<bool> benchmarkSearch;
+
+// The lock and condition of the pondering hand-over: the search's wait for
+// "stop" or "ponderhit" and the command loop's ponderhit and stop handlers
+// work under it, so that no wake-up is lost between a test and a wait.
+void stop_search();
+void ponderhit();
+
+// Fills RootMoves with the legal moves of pos in generation order, only
+// those of searchMoves when it names any.
+void set_root_moves(const Position& pos, const std::vector<Move>& searchMoves);
+
+// The tables of the search, once at start-up.
+void init();
+// One whole search of RootPos under Limits, from the iterations to the
+// "bestmove" line; run by the main search thread.
+void get_best_move();
+// The timer's periodic stop test.
+void check_time();
+
+// The statistics of the last search.
+extern int64_t total_nodes_searched;
 
 }  // namespace Search
 

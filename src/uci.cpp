@@ -7,7 +7,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <stack>
 #include <vector>
 
 #include "benchmark.h"
@@ -16,6 +15,7 @@
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
+#include "thread.h"
 #include "tt.h"
 #include "types.h"
 #include "ucioption.h"
@@ -29,12 +29,13 @@ int skillLevel = 0;
 int skillLevelBlack = 0;
 int computerOnComputer = 0;
 bool hasSetWhiteTT = false;
-bool computerStillMoving = false;
+std::atomic<bool> computerStillMoving{false};
 int gameType = 1;
 const char* StartFEN = startBoards[1].openings[0].fen;
 int msgLevel = 0;
 int MessageLevel = 0;
 std::string searchFen;
+Move MVHint = MOVE_NONE;
 std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
 int rix = 0, rix_last = 0, NTempMoves = 0;
 
@@ -44,14 +45,9 @@ namespace {
 constexpr int OutputLevelFlags[3] = {5, 13, 63};
 constexpr int ECHO_GAME_TEXT = 0x10;
 
-// The computer's expected reply; no computer move exists before "g".
-Move MVHint = MOVE_NONE;
-
-// The states of the moves of the last set-up. A deque-backed stack keeps
-// every state at its address while more are pushed, as the position's
-// state chain requires.
-using StateStackPtr = std::unique_ptr<std::stack<StateInfo>>;
-StateStackPtr SetupStates;
+// The states of the moves of the last set-up, shared with a search of the
+// position they lead to.
+Search::StateStackPtr SetupStates;
 
 // The position every command works on.
 Position loopPosition;
@@ -221,12 +217,24 @@ struct CommandContext {
 
 void cmd_unknown(CommandContext& ctx) { sync_cout << "Unknown command: " << ctx.line << sync_endl; }
 
-// "quit", "stop" and "ponderhit" act on a running search. Searches run in
-// the background once the thread pool exists; until then there is none to
-// signal, and "quit" ends the loop by its word alone.
-void cmd_signal_search(CommandContext&) {}
+// "quit" and "stop" end a running search, which then answers with its
+// move; "quit" also ends the loop, by its word.
+void cmd_stop(CommandContext&) { Search::stop_search(); }
 
-void cmd_display(CommandContext&) { displayCurrentBoardWithMoves(loopPosition); }
+// "ponderhit": the move the engine pondered on was played. A search that
+// already asked to stop at this moment stops; any other goes on as a
+// normal timed search.
+void cmd_ponderhit(CommandContext&) { Search::ponderhit(); }
+
+// "d": the board of the game text. While the computer moves, the loop's
+// position stands for it as it is: setting it up anew would write the
+// settings that the search reads.
+void cmd_display(CommandContext&) {
+  if (computerStillMoving)
+    sync_cout << loopPosition.pretty(MOVE_NONE, true, false) << sync_endl;
+  else
+    displayCurrentBoardWithMoves(loopPosition);
+}
 
 // "ucinewgame [settings]": a fresh table for the new game; the rest of the
 // line may choose the game type and rules, as "board rescuegeneral
@@ -375,6 +383,13 @@ void cmd_eval(CommandContext&) {
 
 void cmd_position(CommandContext& ctx) { set_position(loopPosition, ctx.is); }
 
+// "go [limits]": a search for a client, answered by "bestmove".
+void cmd_go(CommandContext& ctx) {
+  Search::uciGoCommandInitiated = true;
+  Search::LimitsType limits{};
+  go(loopPosition, ctx.is, limits);
+}
+
 // "bench [hash threads limit source type]": the tree counts run now; the
 // searching benchmark needs the search, which does not exist yet.
 void cmd_bench(CommandContext& ctx) {
@@ -395,19 +410,23 @@ struct Command {
 // The dispatch table, in dispatch order: the first row whose word matches
 // runs. Rows marked as running while moving sit above the line; every
 // other command is refused while the computer is moving.
+// "ucinewgame" and "setoption" come from a client only while the engine is
+// idle; during a search they would change the table, the rules or the
+// options under it, so they wait like the commands below the line.
 constexpr Command Commands[] = {
-    {"quit", nullptr, 0, cmd_signal_search, true},
-    {"stop", nullptr, 0, cmd_signal_search, true},
-    {"ponderhit", nullptr, 0, cmd_signal_search, true},
-    {"ucinewgame", nullptr, 0, cmd_new_game, true},
+    {"quit", nullptr, 0, cmd_stop, true},
+    {"stop", nullptr, 0, cmd_stop, true},
+    {"ponderhit", nullptr, 0, cmd_ponderhit, true},
+    {"ucinewgame", nullptr, 0, cmd_new_game, false},
     {"d", nullptr, 0, cmd_display, true},
     {"isready", nullptr, 0, cmd_is_ready, true},
-    {"setoption", nullptr, 0, cmd_set_option, true},
+    {"setoption", nullptr, 0, cmd_set_option, false},
     {"boardtypes", nullptr, 0, cmd_board_types, true},
     // ---- refused while the computer is moving ----
     {"perft", nullptr, 1, cmd_perft, false},
     {"key", nullptr, 0, cmd_key, false},
     {"uci", nullptr, 0, cmd_uci, false},
+    {"go", nullptr, 0, cmd_go, false},
     {"new", nullptr, 0, cmd_new, false},
     {"rules", nullptr, 0, cmd_rules, false},
     {"game", nullptr, 0, cmd_game, false},
@@ -456,6 +475,8 @@ void execute(const std::string& cmd) {
   if (computerStillMoving && !(c && c->runsWhileMoving)) {
     std::cout << white_or_black(loopPosition.side_to_move())
               << " is still making a move...please wait (type q to quit search)" << std::endl;
+    if (token == "q")
+      Search::stop_search();
     return;
   }
   if (c)
@@ -503,7 +524,7 @@ bool set_position(Position& pos, std::istringstream& is) {
   if (!scratch.set(fen, nullptr))
     return false;
   pos = scratch;
-  SetupStates = StateStackPtr(new std::stack<StateInfo>());
+  SetupStates = std::make_shared<Search::StateStack>();
 
   std::string offending;
   int made = 0, stored = 0;
@@ -520,8 +541,8 @@ bool set_position(Position& pos, std::istringstream& is) {
       std::cout << "?Illegal move..." << token << ", fen file is broken, fix it.." << std::endl;
       return false;
     }
-    SetupStates->push(StateInfo());
-    pos.do_move(m, SetupStates->top(), ci, pos.move_attacks_leader(m, ci));
+    SetupStates->emplace_back();
+    pos.do_move(m, SetupStates->back(), ci, pos.move_attacks_leader(m, ci));
     ++made;
   }
   rix_last = NTempMoves = made;
@@ -570,8 +591,30 @@ void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
              std::vector<Move>& searchMoves) {
   std::vector<std::string> words;
   UCI::read_go_limits(is, limits, words);
-  for (std::string& word : words)
-    searchMoves.push_back(move_from_uci(pos, word, VORN_NOTATION));
+  for (std::string& word : words) {
+    const Move m = move_from_uci(pos, word, VORN_NOTATION);
+    if (m != MOVE_NONE)
+      searchMoves.push_back(m);
+  }
+}
+
+void go(Position& pos, std::istringstream& is, Search::LimitsType& limits) {
+  // Piece values follow the rules and the siege state; the position's
+  // running scores are rebuilt with the values the search will use.
+  pos.updateVariablePieceValues();
+  pos.recompute_scores();
+  computerStillMoving = true;
+  std::vector<Move> searchMoves;
+  read_go(pos, is, limits, searchMoves);
+  Threads.start_to_get_best_move(pos, limits, searchMoves, SetupStates);
+}
+
+void searchHasCompleted() {
+  if (Search::uciGoCommandInitiated) {
+    Search::uciGoCommandInitiated = false;
+    initializeFEN(searchFen, StartFEN);
+  }
+  computerStillMoving = false;
 }
 
 void waitForInput() {
@@ -761,6 +804,12 @@ void UCI::loop(const std::string& args) {
     is >> token;
     execute(cmd);
   } while (token != "quit" && args.empty());
+
+  // The end of the command line is the end of input: a search that waits
+  // for "stop" or "ponderhit" would wait for ever.
+  if (!args.empty() && (Search::Limits.infinite || Search::Limits.ponder))
+    Search::stop_search();
+  Threads.wait_for_think_finished();
 }
 
 // ---------------------------------------------------------------------------

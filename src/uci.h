@@ -3,6 +3,7 @@
 #ifndef VORN_UCI_H
 #define VORN_UCI_H
 
+#include <atomic>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -26,12 +27,13 @@ extern int skillLevel;           // console depth limit of White, 0 = default
 extern int skillLevelBlack;      // console depth limit of Black, 0 = default
 extern int computerOnComputer;   // the computer plays both sides
 extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
-extern bool computerStillMoving;  // a search started by "go" or "g" is running
+extern std::atomic<bool> computerStillMoving;  // a search started by "go" or "g" is running
 extern int gameType;              // index of the current game type in startBoards
 extern const char* StartFEN;      // start board of the current game type
 extern int msgLevel;              // console message level 0..2
 extern int MessageLevel;          // output switches of the message level (bit set)
 extern std::string searchFen;     // the game text: "fen " FEN " startpos moves " moves
+extern Move MVHint;               // the computer's expected reply to its last move
 
 // The move words of the last set-up, each with a leading blank, and the
 // number of moves it made.
@@ -57,6 +59,10 @@ bool setupBoardPosition(Position& pos, const std::string& text, bool echo);
 void displayCurrentBoardWithMoves(Position& pos);
 // Reads one line from standard input and discards it.
 void waitForInput();
+// The search's last step: the command loop takes commands again, and after
+// a client's "go" the game text is back at the start board (the client
+// sends the whole position with its next "go").
+void searchHasCompleted();
 
 // Protocol commands
 // "setoption": the word after the command (normally "name") is skipped; the
@@ -65,10 +71,15 @@ void waitForInput();
 // ignores values it does not accept.
 void set_option(std::istringstream& is);
 // The reading half of "go": the limit words go into limits (which the caller
-// has prepared), and every word after "searchmoves" becomes a move of pos
-// (MOVE_NONE for a word that names no legal move, so that it matches none).
+// has prepared), and every word after "searchmoves" that names a legal move
+// of pos becomes a move to search; the others are dropped.
 void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
              std::vector<Move>& searchMoves);
+
+// "go": refreshes the piece values and the position's scores, reads the
+// limits and the moves to search, and hands the search to the main search
+// thread; it returns at once and the search answers with "bestmove".
+void go(Position& pos, std::istringstream& is, Search::LimitsType& limits);
 
 // Game settings
 // The first word after the first occurrence of key in text (a plain,

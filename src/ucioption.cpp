@@ -62,10 +62,15 @@ constexpr LimitWord NumberWords[] = {
     {"mate", [](Search::LimitsType& l) -> int& { return l.mate; }},
 };
 
-// The limit words that are flags: they set their field to 1.
-constexpr LimitWord FlagWords[] = {
-    {"infinite", [](Search::LimitsType& l) -> int& { return l.infinite; }},
-    {"ponder", [](Search::LimitsType& l) -> int& { return l.ponder; }},
+// The limit words that are flags: they set their field.
+struct FlagWord {
+  const char* word;
+  void (*set)(Search::LimitsType&);
+};
+
+constexpr FlagWord FlagWords[] = {
+    {"infinite", [](Search::LimitsType& l) { l.infinite = 1; }},
+    {"ponder", [](Search::LimitsType& l) { l.ponder = 1; }},
 };
 
 }  // namespace
@@ -198,9 +203,9 @@ void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<st
         const int value = checked_atoi(number, inRange);
         w.field(limits) = inRange ? value : 0;
       }
-    for (const LimitWord& w : FlagWords)
+    for (const FlagWord& w : FlagWords)
       if (token == w.word)
-        w.field(limits) = 1;
+        w.set(limits);
   }
 }
 

@@ -242,7 +242,7 @@ TEST(OptionsGoLimits, NothingGivenLeavesEveryFieldZero) {
   const GoWords go("");
   const Search::LimitsType& l = go.limits;
   for (int v : {l.time[0], l.time[1], l.inc[0], l.inc[1], l.movestogo, l.depth, l.nodes, l.movetime, l.mate,
-                l.infinite, l.ponder})
+                l.infinite, int(l.ponder)})
     EXPECT_EQ(v, 0);
 }
 

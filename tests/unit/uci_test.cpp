@@ -151,7 +151,7 @@ TEST(ReadGo, LimitsAndSearchMoves) {
 
   // The console sets its depth before the limits of the line are read: it
   // stays. After "searchmoves" every word is a move word; those that name
-  // no legal move (g4f6) or no move at all match nothing.
+  // no legal move (g4f6) or no move at all are dropped.
   Search::LimitsType limits;
   limits.depth = 60;
   std::vector<Move> moves;
@@ -159,7 +159,7 @@ TEST(ReadGo, LimitsAndSearchMoves) {
   read_go(pos, is, limits, moves);
   EXPECT_EQ(500, limits.movetime);
   EXPECT_EQ(60, limits.depth);
-  EXPECT_EQ((std::vector<Move>{first, second, MOVE_NONE, MOVE_NONE, MOVE_NONE}), moves);
+  EXPECT_EQ((std::vector<Move>{first, second}), moves);
 }
 
 TEST(ReadGo, WithoutSearchmovesNoMoveIsChosen) {
