@@ -3,7 +3,9 @@
 // searched with fixed limits, with the totals reported on standard error.
 #include "benchmark.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -12,6 +14,8 @@
 #include "misc.h"
 #include "movegen.h"
 #include "position.h"
+#include "search.h"
+#include "thread.h"
 #include "tt.h"
 #include "ucioption.h"
 
@@ -108,24 +112,32 @@ int64_t Search::verify_move_generation(Position& pos, Depth depth) {
   return perft(pos, plies, moves.data());
 }
 
-bool benchmark(const Position& current, std::istream& is) {
+void benchmark(const Position& current, std::istream& is) {
   const std::string hashSize = nextWord(is, "32");
   const std::string threadCount = nextWord(is, "1");
   const std::string limit = nextWord(is, "12");
   const std::string source = nextWord(is, "default");
   const std::string limitType = nextWord(is, "depth");
 
-  // Only the tree count runs without a search.
-  if (limitType != "perft")
-    return false;
-
+  const bool perftRun = limitType == "perft";
   // A depth that is no such number is refused before anything changes,
   // rather than starting a count that could never end.
-  const int depth = readDepth(limit);
+  const int depth = perftRun ? readDepth(limit) : 0;
   if (depth < 0) {
     std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
-    return true;
+    return;
   }
+
+  Search::LimitsType limits{};
+  const int limitValue = UCI::checked_atoi(limit);
+  if (limitType == "time")
+    limits.movetime = int(std::min<int64_t>(int64_t(limitValue) * 1000, INT_MAX));
+  else if (limitType == "nodes")
+    limits.nodes = limitValue;
+  else if (limitType == "mate")
+    limits.mate = limitValue;
+  else if (!perftRun)
+    limits.depth = limitValue;
 
   // The options keep these values afterwards; invalid ones are ignored
   // there.
@@ -139,13 +151,15 @@ bool benchmark(const Position& current, std::istream& is) {
   else if (source == "current")
     fens.push_back(current.fen());
   else if (!readPositionFile(source, fens))
-    return true;
+    return;
 
   // Setting up the positions writes the siege settings of each; the game's
   // own come back at the end.
   const SiegeSettings gameSettings = SiegeSettings::current();
+  // The searches leave the game, its text and its hint alone.
+  Search::benchmarkSearch = !perftRun;
   int64_t total = 0;
-  const int64_t start = Time::now();
+  const int64_t start = Time::monotonic_now();
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
     const bool accepted = pos.set(fens[i], nullptr);
@@ -154,14 +168,24 @@ bool benchmark(const Position& current, std::istream& is) {
     // position it leaves is not a position of the game, so it is skipped.
     if (!accepted)
       continue;
-    const int64_t count = Search::verify_move_generation(pos, Depth(depth * ONE_PLY));
-    std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
-    total += count;
+    if (perftRun) {
+      const int64_t count = Search::verify_move_generation(pos, Depth(depth * ONE_PLY));
+      std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
+      total += count;
+    } else {
+      // The piece values follow each position's siege state, as for "go".
+      pos.updateVariablePieceValues();
+      pos.recompute_scores();
+      Threads.start_to_get_best_move(pos, limits, std::vector<Move>(), std::make_shared<Search::StateStack>());
+      Threads.wait_for_think_finished();
+      total += Search::RootPos.nodes_searched();
+    }
   }
+  Search::benchmarkSearch = false;
   gameSettings.restore();
-  const int64_t elapsed = Time::now() - start + 1;
+  current.updateVariablePieceValues();
+  const int64_t elapsed = Time::monotonic_now() - start + 1;
   std::cerr << "\n==========================="
             << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << total
             << "\nNodes/second    : " << total * 1000 / elapsed << std::endl;
-  return true;
 }

@@ -21,10 +21,9 @@ int64_t verify_move_generation(Position& pos, Depth depth);
 }  // namespace Search
 
 // Reads up to five words (hash size, thread count, limit, position source,
-// limit type) and runs the count or the benchmark on the chosen positions.
+// limit type) and runs the count or the searches on the chosen positions.
 // A count's depth must be a number from 0 to MAX_PERFT_DEPTH, else it is
-// refused with a message. Returns false, printing nothing, for a limit type
-// that needs the search.
-bool benchmark(const Position& current, std::istream& is);
+// refused with a message.
+void benchmark(const Position& current, std::istream& is);
 
 #endif  // VORN_BENCHMARK_H

@@ -390,12 +390,9 @@ void cmd_go(CommandContext& ctx) {
   go(loopPosition, ctx.is, limits);
 }
 
-// "bench [hash threads limit source type]": the tree counts run now; the
-// searching benchmark needs the search, which does not exist yet.
-void cmd_bench(CommandContext& ctx) {
-  if (!benchmark(loopPosition, ctx.is))
-    cmd_unknown(ctx);
-}
+// "bench [hash threads limit source type]": searches or tree counts of a
+// list of positions, reported on standard error.
+void cmd_bench(CommandContext& ctx) { benchmark(loopPosition, ctx.is); }
 
 void cmd_empty(CommandContext&) { std::cout << "Type ? for help" << std::endl; }
 
