@@ -190,6 +190,15 @@ inline MoveStack* emit(const GenState& g, MoveStack* list, Square from, SiegeTyp
   constexpr bool wantTactical = T == CAPTURES || T == NON_EVASIONS || T == EVASIONS || T == LEGAL;
   constexpr bool wantQuiet = T == QUIETS || T == NON_EVASIONS || T == EVASIONS || T == LEGAL;
   const int base = (from << 6) | Mt;
+  // Squares of tactical are never quiet; without a siege (and for a
+  // demotion always) they are the only tactical ones, so a category keeps
+  // its squares before the loop rather than skipping the others in it.
+  if constexpr (!(wantTactical && wantQuiet)) {
+    if constexpr (wantQuiet)
+      b &= ~tactical;
+    else if (!g.siege || Mt == DEMOTION)
+      b &= tactical;
+  }
   while (b) {
     const Square to = pop_lsb(&b);
     const SiegeType sk = g.siege ? g.kindOf<Mt>(fromKind, to) : SIEGE_NORMAL;

@@ -305,6 +305,18 @@ class Position {
 
   Bitboard checkers() const { return st->checkersBB; }
   Key key() const { return st->key; }
+  // The key after m as a plain move (the origin's piece to the destination,
+  // taking what stands there): exact for plain moves, a guess for the
+  // others. The search warms the table's cache line with it before making
+  // the move.
+  Key key_after(Move m) const {
+    const Square from = from_square(m), to = to_square(m);
+    const Piece pc = board[from], captured = board[to];
+    Key k = st->key ^ Zobrist::side ^ Zobrist::psq[pc][from] ^ Zobrist::psq[pc][to];
+    if (captured != NO_PIECE)
+      k ^= Zobrist::psq[captured][to];
+    return k;
+  }
   Key material_key() const { return st->materialKey; }
   const ScoreSum& psq_score() const { return st->psq; }
   Score psq_siege_score() const { return st->psqSiege; }

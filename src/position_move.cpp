@@ -9,6 +9,7 @@
 #include "misc.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "tt.h"
 
 namespace {
 
@@ -211,6 +212,9 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo&, bool moveIsCh
 
   st->key = k;
   sideToMove = them;
+  // The search probes the table at the new position first: the load
+  // starts now, while the rest of the move is made.
+  TT->prefetch(k);
 
   // A move can only give check when move_attacks_leader says so; the set
   // is then taken from the full computation, which also settles the cases
@@ -297,6 +301,7 @@ void Position::do_null_move(StateInfo& backup) {
     backup.halfmoveClock = st->halfmoveClock;
     backup.pliesSinceNull = st->pliesSinceNull;
     st->key ^= Zobrist::side;
+    TT->prefetch(st->key);
     ++st->halfmoveClock;
     st->pliesSinceNull = 0;
   } else {

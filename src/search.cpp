@@ -525,6 +525,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     ss->currentMove = move;
     if (!captureOrSpecial && quietCount < 64)
       quietsSearched[quietCount++] = move;
+    TT->prefetch(pos.key_after(move));
     pos.pushMoveStack(move);
     StateInfo st;
     pos.do_move(move, st, ci, checkingMove);
@@ -724,6 +725,7 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
   // Step 7: the move loop.
   auto searchMove = [&](Move move, bool checkingMove) -> bool {
     ss->currentMove = move;
+    TT->prefetch(pos.key_after(move));
     pos.pushMoveStack(move);
     StateInfo st;
     pos.do_move(move, st, ci, checkingMove);

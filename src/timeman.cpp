@@ -123,6 +123,10 @@ void TimeManager::pv_instability(int currentChanges, int previousChanges) {
 }
 
 int TimeManager::timer_interval(const Search::LimitsType& limits) const {
+  // A fixed move time is kept to the timer's resolution, however long it
+  // is: a client that asks for n milliseconds expects the move then.
+  if (limits.movetime)
+    return TIMER_RESOLUTION;
   if (!uses_time_management(limits))
     return limits.nodes ? 10 : 100;
   const int available = available_time();

@@ -75,9 +75,10 @@ class TimeManager {
   // The time the current iteration may use.
   int available_time() const { return optimumTime + instabilityExtraTime; }
 
-  // Milliseconds between two checks of the timer: under time management a
-  // sixteenth of the available time, 5 when that is below 80 ms, at most
-  // 100; 10 with a node limit (nodes come fast); 100 under any other limit.
+  // Milliseconds between two checks of the timer: the timer's resolution
+  // with a fixed move time; under time management a sixteenth of the
+  // available time, 5 when that is below 80 ms, at most 100; 10 with a node
+  // limit (nodes come fast); 100 under any other limit.
   int timer_interval(const Search::LimitsType& limits) const;
 
   // The timer's stop test: never while pondering; under time management when

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <sys/mman.h>
+
 TranspositionTable TT_black, TT_white;
 TranspositionTable* TT = &TT_black;
 
@@ -17,6 +19,8 @@ namespace {
 // 2^32 clusters.
 constexpr size_t MaxClusterCount = size_t(1) << 31;
 constexpr size_t MbTooLarge = 2 * (MaxClusterCount * sizeof(TTCluster) >> 20);
+
+constexpr size_t LargePageSize = size_t(2) << 20;
 
 [[noreturn]] void allocation_failed(size_t mbSize) {
   std::cerr << "Failed to allocate " << mbSize << "MB for transposition table." << std::endl;
@@ -30,6 +34,9 @@ TranspositionTable::~TranspositionTable() { std::free(mem); }
 // Zero-filled storage comes from calloc: fresh pages arrive zeroed from the
 // system, so a large table costs resident memory only as the search fills
 // it. A table too large for the cluster count is a failed allocation too.
+// Probes land anywhere in the table, so with small pages nearly every one
+// misses the address cache as well: the table asks for large pages where
+// the system grants them on request.
 void TranspositionTable::set_size(size_t mbSize) {
   if (mbSize >= MbTooLarge)
     allocation_failed(mbSize);
@@ -42,14 +49,20 @@ void TranspositionTable::set_size(size_t mbSize) {
   table = nullptr;
   clusterCount = 0;
 
-  // One extra cluster's room to align the array on a cache line
-  mem = std::calloc(newCount + 1, sizeof(TTCluster));
+  // Room to align the array on a large page (a cache line at least)
+  const size_t bytes = newCount * sizeof(TTCluster);
+  const size_t alignment = bytes >= LargePageSize ? LargePageSize : sizeof(TTCluster);
+  mem = std::calloc(bytes + alignment, 1);
   if (!mem)
     allocation_failed(mbSize);
-  const uintptr_t mask = sizeof(TTCluster) - 1;
+  const uintptr_t mask = alignment - 1;
   const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mem) + mask) & ~mask;
   table = reinterpret_cast<TTCluster*>(aligned);
   clusterCount = uint32_t(newCount);
+#ifdef MADV_HUGEPAGE
+  if (alignment == LargePageSize)
+    madvise(table, bytes, MADV_HUGEPAGE);
+#endif
 }
 
 void TranspositionTable::clear() {

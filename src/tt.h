@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "misc.h"
 #include "types.h"
 
 enum Bound { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
@@ -75,7 +74,8 @@ class TranspositionTable {
 
   // The first record of the key's cluster: the low bits of the key index it.
   TTRecord* first_entry(Key key) const { return table[uint32_t(key) & (clusterCount - 1)].data; }
-  void prefetch(Key key) const { ::prefetch(reinterpret_cast<const char*>(first_entry(key))); }
+  // A cluster is one cache line: that line alone is warmed.
+  void prefetch(Key key) const { __builtin_prefetch(first_entry(key)); }
 
   uint32_t cluster_count() const { return clusterCount; }
   uint8_t current_generation() const { return generation; }

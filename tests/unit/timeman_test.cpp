@@ -283,7 +283,7 @@ TEST_F(TimeManagerTest, TimerInterval) {
   const struct {
     int Search::LimitsType::*field;
     int value, interval;
-  } others[] = {{&Search::LimitsType::nodes, 5000, 10},     {&Search::LimitsType::movetime, 1000, 100},
+  } others[] = {{&Search::LimitsType::nodes, 5000, 10},     {&Search::LimitsType::movetime, 1000, 5},
                 {&Search::LimitsType::depth, 5, 100},       {&Search::LimitsType::mate, 3, 100},
                 {&Search::LimitsType::infinite, 1, 100}};
   for (const auto& o : others) {
@@ -294,7 +294,7 @@ TEST_F(TimeManagerTest, TimerInterval) {
   Search::LimitsType nodesAndTime = clock_limits(WHITE, 300000, 0, 1);
   nodesAndTime.nodes = 5000;
   nodesAndTime.movetime = 1000;
-  EXPECT_EQ(tm.timer_interval(nodesAndTime), 10);
+  EXPECT_EQ(tm.timer_interval(nodesAndTime), 5);
 }
 
 TEST(TimeManagement, InUseOnlyWithoutOtherLimits) {
