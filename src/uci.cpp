@@ -774,6 +774,7 @@ void UCI::loop(const std::string& args) {
 
   rix = rix_last = 0;
   MVHint = MOVE_NONE;
+  Search::uciGoCommandInitiated = false;
   defaultMoveTime = 3.0;
   blackMoveTime = 0;
   skillLevel = skillLevelBlack = 0;

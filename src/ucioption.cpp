@@ -8,6 +8,7 @@
 
 #include "evaluate.h"
 #include "misc.h"
+#include "thread.h"
 #include "tt.h"
 #include "types.h"
 
@@ -43,6 +44,8 @@ void on_hash_size(const Option& o) { TT->set_size(size_t(int(o))); }
 void on_clear_hash(const Option&) { TT->clear(); }
 
 void on_eval(const Option&) { Eval::init(); }
+
+void on_threads(const Option&) { Threads.read_uci_options(); }
 
 // The limit words of "go" that read a number into a field of the limits.
 struct LimitWord {
@@ -148,9 +151,9 @@ void init(OptionsMap& o) {
   add("Mobility (Middle Game)", Option(false, 100, 0, 200, on_eval));
   add("Mobility (Endgame)", Option(false, 100, 0, 200, on_eval));
   add("Space", Option(false, 100, 0, 200, on_eval));
-  add("Min Split Depth", Option(false, cpus > 7 ? 7 : 4, 4, 7, nullptr));
-  add("Max Threads per Split Point", Option(false, 5, 4, 8, nullptr));
-  add("Threads", Option(false, cpus, 1, 64, nullptr));
+  add("Min Split Depth", Option(false, cpus > 7 ? 7 : 4, 4, 7, on_threads));
+  add("Max Threads per Split Point", Option(false, 5, 4, 8, on_threads));
+  add("Threads", Option(false, cpus, 1, 64, on_threads));
   add("Use Sleeping Threads", Option(false, true, nullptr));
   add("Hash", Option(true, 32, 4, 8192, on_hash_size));
   add("Clear Hash", Option(true, on_clear_hash));
