@@ -21,24 +21,38 @@
 
 namespace {
 
-// The built-in positions, written in the letters of standard chess.
+// The built-in positions, made for the magician game (the default type).
+// First the start boards of the five game types, as the table of game
+// types has them: they carry no siege fields, so outside a siege game the
+// two siege boards are plain boards. Then positions from the engine's own
+// games of the magician type: two openings, three middle games, four where
+// the side to move has a single leader (three in check, one facing
+// checking moves) and two endgames, with the counters of those games. In a
+// siege game every text gets the standard siege set-up, and one with a
+// piece on a tower square is refused there (and skipped).
 const char* const Defaults[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 11",
-    "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
-    "rq3rk1/ppp2ppp/1bnpb3/3N2B1/3NP3/7P/PPPQ1PP1/2KR3R w - - 7 14",
-    "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - - 2 14",
-    "r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - - 2 15",
-    "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq - 0 13",
-    "r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16",
-    "4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - - 1 17",
-    "2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ - 0 11",
-    "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16",
-    "3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - - 6 22",
-    "r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - - 2 18",
-    "4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - - 3 22",
-    "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26"};
+    // basic, magician, powermagician, rescuegeneral, rescuevorn
+    "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1",
+    "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1",
+    "wfwwa3/wksha3/wn6/aa6/6AA/6NW/3AHSKW/3AWWFW w 0 1",
+    "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1",
+    "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1",
+    // openings
+    "1fww4/1ksmaa2/wwwn4/aa4A1/6A1/3ANWWW/4MSK1/3AWWF1 b 9 5",
+    "wfww4/1ks1aa2/w1wm4/1an3A1/1a4A1/2A1NWWW/2A1MSK1/4WWF1 w 12 7",
+    // middle games
+    "1fw5/1k1maa2/wwww1n2/2s3A1/2a3A1/3AWWWW/2AMWSK1/6F1 b 3 12",
+    "1f6/1kswm3/1wwn1N2/1aw5/1a1SWW2/3A1W2/2AWM1K1/6F1 w 7 19",
+    "1f1k4/2m5/2ww4/1wansW2/4AW2/2A1W3/3MFSK1/8 b 0 25",
+    // a single leader in check
+    "8/1k6/3m4/3asA2/8/4f3/3SM1K1/8 w 0 33",
+    "2A5/8/2F5/2m2W2/1fan3K/5M2/3w4/8 b 0 54",
+    "8/8/4fa2/2s1K3/1F6/4S3/2M5/8 b 0 40",
+    // a single leader that the bondsman on f6 can check three ways
+    "8/1fm5/2w2F2/1wan4/3sA3/2A1W3/3M1SK1/8 b 0 29",
+    // endgames
+    "8/8/8/4G3/1kfg1F2/5K2/8/8 w 0 83",
+    "8/8/3s4/4a3/5f2/1F2S3/2M5/8 w 4 43"};
 
 // The next word of is, or the default when there is none.
 std::string nextWord(std::istream& is, const char* fallback) {
