@@ -514,6 +514,8 @@ class Position {
   Value see(Move m) const;
   // 1 when m takes a piece worth at least the mover, else see(m).
   Value see_sign(Move m) const;
+  // m takes a piece worth at least the mover: it cannot lose material.
+  bool takes_at_least_its_worth(Move m) const;
 
   // --- Making and unmaking moves ----------------------------------------
   void do_move(Move m, StateInfo& newSt);

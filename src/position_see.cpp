@@ -91,12 +91,14 @@ void setSEECaptureOrder() {
   }
 }
 
+// Taking a piece worth at least the mover cannot lose, whatever follows.
+bool Position::takes_at_least_its_worth(Move m) const {
+  return PieceValue[0][board[to_square(m)]] >= PieceValue[0][board[from_square(m)]];
+}
+
 Value Position::see_sign(Move m) const {
   VORN_ASSERT(is_ok(m));
-  // Taking a piece worth at least the mover cannot lose, whatever follows.
-  if (PieceValue[0][board[to_square(m)]] >= PieceValue[0][board[from_square(m)]])
-    return Value(1);
-  return see(m);
+  return takes_at_least_its_worth(m) ? Value(1) : see(m);
 }
 
 Value Position::see(Move m) const {

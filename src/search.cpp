@@ -168,6 +168,28 @@ inline bool game_decided(const Position& pos, const Stack* ss, Value& v) {
   return false;
 }
 
+// The exchange value of one move, worked out at most once however many of
+// a node's tests ask for it.
+class MoveExchange {
+ public:
+  MoveExchange(const Position& p, Move m) : pos(p), move(m) {}
+  Value see() {
+    if (!known) {
+      value = pos.see(move);
+      known = true;
+    }
+    return value;
+  }
+  // As Position::see_sign.
+  Value see_sign() { return pos.takes_at_least_its_worth(move) ? Value(1) : see(); }
+
+ private:
+  const Position& pos;
+  const Move move;
+  Value value = VALUE_ZERO;
+  bool known = false;
+};
+
 // The side to move has non-sword material beside its leader.
 inline bool has_pieces_beside_leader(const Position& pos) {
   const Color us = pos.side_to_move();
@@ -475,12 +497,13 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
                  pos.getVornValue(BLACK) ==
              PieceValue[0][captured]);
     const bool winsSiege = pos.isSiege1WinMove(move);
+    MoveExchange exchange(pos, move);
 
     // Step 13.3: extensions.
     Depth ext = DEPTH_ZERO;
     if (PvNode && dangerous)
       ext = ONE_PLY;
-    else if (!PvNode && checkingMove && pos.see_sign(move) >= 0)
+    else if (!PvNode && checkingMove && exchange.see_sign() >= 0)
       ext = Depth(1);
 
     // Step 13.4: a table move far better than every other is singular and
@@ -511,7 +534,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
       const Depth predicted = newDepth - reduction<NODE_NONPV>(depth, quietNumber);
       const Value futilityValue =
           eval + ss->staticMargin + futility_margin(predicted, quietNumber) + H.gain(pos.piece_moved(move), to);
-      if (futilityValue < beta || (predicted <= Depth(3) && pos.see_sign(move) < 0))
+      if (futilityValue < beta || (predicted <= Depth(3) && exchange.see_sign() < 0))
         continue;
     }
 
@@ -755,6 +778,7 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
     VORN_ASSERT(is_ok(move));
     const bool checkingMove = pos.move_attacks_leader(move, ci);
     const bool winsSiege = pos.isSiege1WinMove(move);
+    MoveExchange exchange(pos, move);
 
     if (NT == NODE_NONPV && !InCheck && !siegeAlert && !winsSiege) {
       // Futility: a capture that cannot lift the score to beta even with
@@ -765,25 +789,26 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
           bestValue = std::max(bestValue, futilityValue);
           continue;
         }
-        if (depth < DEPTH_ZERO && futilityFloor < beta && pos.see(move) <= VALUE_ZERO) {
+        if (depth < DEPTH_ZERO && futilityFloor < beta && exchange.see() <= VALUE_ZERO) {
           bestValue = std::max(bestValue, futilityFloor);
           continue;
         }
       }
 
-      // Captures that lose material.
-      if (move != ttMove && type_of(move) != PROMOTION && pos.see_sign(move) < 0)
-        continue;
-
-      // Quiet checks that lead nowhere.
+      // Quiet checks that lead nowhere (tested before the exchange, which
+      // costs more: either test alone drops the move).
       if (type_of(move) == NORMAL && pos.is_empty(to_square(move)) && move != ttMove && checkingMove &&
           SwordValueMg / 4 + eval < beta && !check_is_dangerous(pos, move, futilityFloor, beta))
+        continue;
+
+      // Moves that lose material.
+      if (move != ttMove && type_of(move) != PROMOTION && exchange.see_sign() < 0)
         continue;
     }
 
     // Evasions that lose material once something holds.
     if (NT == NODE_NONPV && InCheck && bestValue > -VALUE_MATE_LIMIT && pos.is_empty(to_square(move)) &&
-        move != ttMove && type_of(move) != PROMOTION && !winsSiege && pos.see_sign(move) < 0)
+        move != ttMove && type_of(move) != PROMOTION && !winsSiege && exchange.see_sign() < 0)
       continue;
 
     if (!pos.pl_move_is_legal(move, ci.pinned))
