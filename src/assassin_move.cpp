@@ -35,13 +35,13 @@ void AssassinMove::init() {
     const Bitboard cross = StepAttacksBB[ASSASSIN][s];
     Bitboard blocked = 0;  // every subset of the neighbours, by the carry-rippler
     do {
-      const Bitboard key = SquareBB[s] | blocked;
+      const Bitboard key = square_bb(s) | blocked;
       const int slot = int(key % SLOTS);
       if (amt[s][slot].bb)
         std::cout << "(1) assassin entry already exists,occ=" << key << "\nvalue = " << amt[s][slot].bb
                   << ", bucket" << key % 769 << std::endl;
       else
-        amt[s][slot].bb = key | assassinExtraRange(s, key) | SquareBB[s];
+        amt[s][slot].bb = key | assassinExtraRange(s, key) | square_bb(s);
       blocked = (blocked - cross) & cross;
     } while (blocked);
 

@@ -4,7 +4,7 @@
 // occupied, and the table holds one answer for each of those at most 16
 // neighbourhoods.
 //
-// The entry is found by hashing the key SquareBB[s] | (occupied orthogonal
+// The entry is found by hashing the key square_bb(s) | (occupied orthogonal
 // neighbours) modulo SLOTS; no two keys of one square share a slot. The
 // lookup itself, _attacks_bb_assassin, sits in bitboard.h next to the other
 // piece reaches.

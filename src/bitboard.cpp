@@ -324,7 +324,7 @@ void Bitboards::init() {
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
     for (Delta d : Orthogonal)
       if (Square t = shift(s, d, 2); t != NO_SQUARE)
-        AssassinPinnedSquaresBB[s][t] = SquareBB[shift(s, d)];
+        AssassinPinnedSquaresBB[s][t] = square_bb(shift(s, d));
     for (Square t = SQ_A1; t <= SQ_H8; ++t) {
       const bool ringCorner = std::abs(file_of(s) - file_of(t)) == 2 && std::abs(rank_of(s) - rank_of(t)) == 2;
       if (SquareDistance[s][t] == 2 && !ringCorner) {
@@ -361,8 +361,8 @@ void Bitboards::init() {
 
   AssassinMove::init();
 
-  enemy_base[WHITE] = SquareBB[SQ_A7] | SquareBB[SQ_B7] | SquareBB[SQ_A8] | SquareBB[SQ_B8];
-  enemy_base[BLACK] = SquareBB[SQ_G1] | SquareBB[SQ_H1] | SquareBB[SQ_G2] | SquareBB[SQ_H2];
+  enemy_base[WHITE] = square_bb(SQ_A7) | square_bb(SQ_B7) | square_bb(SQ_A8) | square_bb(SQ_B8);
+  enemy_base[BLACK] = square_bb(SQ_G1) | square_bb(SQ_H1) | square_bb(SQ_G2) | square_bb(SQ_H2);
 }
 
 void Bitboards::init_line_lookups(bool useKnownMagics) {

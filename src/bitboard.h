@@ -106,12 +106,19 @@ extern int MS1BTable[256];
 // ---------------------------------------------------------------------------
 // Square-set helpers
 
-inline Bitboard operator&(Bitboard b, Square s) { return b & SquareBB[s]; }
-inline Bitboard operator|(Bitboard b, Square s) { return b | SquareBB[s]; }
-inline Bitboard operator^(Bitboard b, Square s) { return b ^ SquareBB[s]; }
-inline Bitboard& operator&=(Bitboard& b, Square s) { return b &= SquareBB[s]; }
-inline Bitboard& operator|=(Bitboard& b, Square s) { return b |= SquareBB[s]; }
-inline Bitboard& operator^=(Bitboard& b, Square s) { return b ^= SquareBB[s]; }
+// The set of one square, computed rather than looked up: a shift costs
+// less than a load in the evaluation's inner loops.
+inline Bitboard square_bb(Square s) {
+  VORN_ASSERT(s >= SQ_A1 && s <= SQ_H8);
+  return Bitboard(1) << s;
+}
+
+inline Bitboard operator&(Bitboard b, Square s) { return b & square_bb(s); }
+inline Bitboard operator|(Bitboard b, Square s) { return b | square_bb(s); }
+inline Bitboard operator^(Bitboard b, Square s) { return b ^ square_bb(s); }
+inline Bitboard& operator&=(Bitboard& b, Square s) { return b &= square_bb(s); }
+inline Bitboard& operator|=(Bitboard& b, Square s) { return b |= square_bb(s); }
+inline Bitboard& operator^=(Bitboard& b, Square s) { return b ^= square_bb(s); }
 
 inline bool more_than_one(Bitboard b) { return b & (b - 1); }
 
@@ -211,7 +218,7 @@ inline Bitboard king_steps(Bitboard b) {
 // caches.
 inline Bitboard attacks_bb_warrior(Square s, Bitboard occ) {
   const Bitboard king = StepAttacksBB[ARCHER][s];
-  return (king | king_steps(king & ~occ)) & ~SquareBB[s];
+  return (king | king_steps(king & ~occ)) & ~square_bb(s);
 }
 
 // The squares an assassin on s reaches when the squares of occ block its
@@ -219,10 +226,10 @@ inline Bitboard attacks_bb_warrior(Square s, Bitboard occ) {
 // an empty neighbour. Occupied squares are included; s itself is not.
 inline Bitboard _attacks_bb_assassin(Square s, Bitboard occ) {
   const Bitboard cross = StepAttacksBB[ASSASSIN][s];
-  const Bitboard entry = amt[s][(SquareBB[s] | (occ & cross)) % AssassinMove::SLOTS].bb;
+  const Bitboard entry = amt[s][(square_bb(s) | (occ & cross)) % AssassinMove::SLOTS].bb;
   if (!entry)
     VORN_ASSERT(false);
-  return (entry | cross) & ~SquareBB[s];
+  return (entry | cross) & ~square_bb(s);
 }
 
 // ---------------------------------------------------------------------------

@@ -230,7 +230,7 @@ Leaders leaders_of(const Position& pos, Color c) {
     if (bondsmen == 1 && pos.hasVornTypePiece(c))
       l.secondary = pos.piece_list(c, BONDSMAN)[0];
     else if (bondsmen == 2 && l.primary != NO_SQUARE)
-      l.secondary = lsb(pos.pieces(BONDSMAN, c) & ~SquareBB[l.primary]);
+      l.secondary = lsb(pos.pieces(BONDSMAN, c) & ~square_bb(l.primary));
   }
   return l;
 }

@@ -22,7 +22,7 @@ inline Color carriedCaptive(const Position& pos, Square s) {
   return NO_COLOR;
 }
 
-inline Bitboard squareSet(Square s) { return s == NO_SQUARE ? Bitboard(0) : SquareBB[s]; }
+inline Bitboard squareSet(Square s) { return s == NO_SQUARE ? Bitboard(0) : square_bb(s); }
 
 // What one call of the generator knows about the position, computed once.
 // The rule switches are copied in as bools: the moves are written through
@@ -500,7 +500,7 @@ Bitboard evasionTargetSet(const Position& pos, Square k) {
   while (checkers) {
     const Square c = pop_lsb(&checkers);
     int n;
-    result &= SquareBB[c] | between_bb3(pos, c, k, n);
+    result &= square_bb(c) | between_bb3(pos, c, k, n);
   }
   return result;
 }

@@ -60,7 +60,7 @@ std::string disambiguation(const Position& pos, Move m) {
   const Square from = from_square(m), to = to_square(m);
   const Piece pc = pos.piece_moved(m);
   const PieceType pt = type_of(pc);
-  Bitboard others = pos.pieces(pt, color_of(pc)) & ~SquareBB[from];
+  Bitboard others = pos.pieces(pt, color_of(pc)) & ~square_bb(from);
   // The reach of a magician or magician2 names only empty squares, tower
   // squares and enemy pieces it can lower, never a friendly piece, so it
   // cannot find the other magicians from the destination; and a captive

@@ -367,7 +367,7 @@ Bitboard Position::getAttackMaskToLeader(Color c, const Move* m) const {
 // As getAttackMaskToLeader with a move, for the leader square k (the piece
 // on k decides which pieces can capture it).
 Bitboard Position::getAttackMaskToLeader2(Color c, Move m, Square k) const {
-  const Bitboard occ = piece_moves(m) ? pieces() & ~SquareBB[from_square(m)] : pieces();
+  const Bitboard occ = piece_moves(m) ? pieces() & ~square_bb(from_square(m)) : pieces();
   return _attackers_to(k, occ, occ & pieces(~c), ~c) & capable_attackers(~c, type_of(board[k])) & occ;
 }
 
@@ -376,7 +376,7 @@ Bitboard Position::getAttackMaskToLeader2(Color c, Move m, Square k) const {
 Bitboard Position::getAttackMaskToLeaderAfterMove(Color c, Move m, Square k) const {
   Bitboard occ = pieces() | towers();
   if (piece_moves(m))
-    occ ^= SquareBB[from_square(m)] ^ SquareBB[to_square(m)];
+    occ ^= square_bb(from_square(m)) ^ square_bb(to_square(m));
   return getAttackMaskToLeader(c, &m) & attackers_to(k, occ);
 }
 
@@ -449,7 +449,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
       if (releases && captiveColor == us)
         return true;
 
-      const Bitboard occ = pieces() & ~SquareBB[from];
+      const Bitboard occ = pieces() & ~square_bb(from);
       if (mt == NORMAL && (__attacks_from(pc, r, occ, true) & to))
         return true;
       if (mt == PROMOTION &&
@@ -516,7 +516,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
       if ((pt == SWORD || pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2 || pt == VORN_SWORD) &&
           (StepAttacksBB[ARCHER][k] & from)) {
         Bitboard mounts = pieces(WARRIOR, BONDSMAN, us) | pieces(VORN, us);
-        mounts &= StepAttacksBB[ARCHER][from] & ~SquareBB[to];
+        mounts &= StepAttacksBB[ARCHER][from] & ~square_bb(to);
         while (mounts) {
           if (!onOneLine(pop_lsb(&mounts), from, k))
             return true;
@@ -566,7 +566,7 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
       }
       // A breach opens the routes through the tower square.
       if ((towers() & to) && (PseudoAttacks[VORN][to] & k))
-        return is_sliding_attacker_to(k, pieces() | (towers() & ~SquareBB[to]), us, true) != 0;
+        return is_sliding_attacker_to(k, pieces() | (towers() & ~square_bb(to)), us, true) != 0;
       return false;
     }
 
@@ -614,7 +614,7 @@ Siege1CheckInfo::Siege1CheckInfo(const Position& pos) : valid(false), checkSquar
         if (isMagicianPieceType(type_of(helper)) && enemyOnW)
           continue;
         if (pos._attacks_from(helper, s, pos.pieces(), false) & w)
-          checkSquares[h] |= SquareBB[s];
+          checkSquares[h] |= square_bb(s);
       }
     }
   }

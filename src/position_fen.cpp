@@ -381,8 +381,8 @@ std::string Position::fen(int letters) const {
     // The option groups are written whenever one of their square sets is
     // not the standard one, so that the text reads back as this position.
     const bool standardSquares = siege1TowerBB == SIEGE1_TOWER_DEFAULT_BB && !siege1TowerPickupBB &&
-                                 siege1WinBB[WHITE] == SquareBB[SIEGE1_WIN_SQUARE_DEFAULT[WHITE]] &&
-                                 siege1WinBB[BLACK] == SquareBB[SIEGE1_WIN_SQUARE_DEFAULT[BLACK]];
+                                 siege1WinBB[WHITE] == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[WHITE]) &&
+                                 siege1WinBB[BLACK] == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[BLACK]);
     const bool captiveInTower = siege1CaptiveSquare == NO_SQUARE || (siege1TowerBB & siege1CaptiveSquare);
     if (!(captiveInTower && standardSquares)) {
       text += captive_field(siege1CaptiveSquare, siege1TowerBB);

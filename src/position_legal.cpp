@@ -261,7 +261,7 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
     const PieceType newType = mt == PROMOTION ? promotionType(pc, to, board[to]) : type_of(pc);
     const Bitboard occ = pieces() ^ from;
     return !(_attackers_to(to, occ, occ & pieces(them), them) & capable_attackers(them, newType) &
-             ~SquareBB[to]);
+             ~square_bb(to));
   }
 
   // 4. Another piece. The leader keeps its square and its type.
@@ -278,7 +278,7 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
       }
       return false;
     }
-    legal = !(attackers_to(k, pieces()) & capable & ~SquareBB[to]) && !canCapture(lowered, to, k);
+    legal = !(attackers_to(k, pieces()) & capable & ~square_bb(to)) && !canCapture(lowered, to, k);
   } else if (!piece_moves(m))
     // An exchange of two other pieces or a hand-over of the captive: no
     // piece moves and the leader stays as attacked as it is.
@@ -290,7 +290,7 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
     // piece gone (a piece walking into a tower leaves the tower square as
     // blocking as before).
     const Bitboard occ = (pieces() ^ from) | to;
-    legal = !(_attackers_to(k, occ, occ & pieces(them), them) & capable & ~SquareBB[to]);
+    legal = !(_attackers_to(k, occ, occ & pieces(them), them) & capable & ~square_bb(to));
   }
   if (debug_PL_Legal)
     return PLLegalFullCheck(m, pinned);

@@ -65,7 +65,7 @@ void Position::insert_piece(Piece pc, Square s, int slot) {
 
 void Position::move_piece(Square from, Square to) {
   const Piece pc = board[from];
-  const Bitboard fromTo = SquareBB[from] | SquareBB[to];
+  const Bitboard fromTo = square_bb(from) | square_bb(to);
   byTypeBB[NO_TYPE] ^= fromTo;
   byTypeBB[type_of(pc)] ^= fromTo;
   byColorBB[color_of(pc)] ^= fromTo;

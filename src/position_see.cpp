@@ -304,7 +304,7 @@ Value Position::see(Move m) const {
       if (!candidates)
         continue;
       const Square s = lsb(candidates);
-      occ &= ~SquareBB[s];
+      occ &= ~square_bb(s);
       if (isMagicianPieceType(y)) {
         // A magician cannot lower a sword, magician1 or vorn sword: it
         // takes no further part, and the side tries its next type.

@@ -95,7 +95,7 @@ void Position::initSiege(bool tablesDone) {
     return;
 
   for (Color c = WHITE; c <= BLACK; ++c) {
-    siege1WinBB[c] = SquareBB[siege1WinSquare[c]];
+    siege1WinBB[c] = square_bb(siege1WinSquare[c]);
     siege1NWinBBSquares[c] = 1;
   }
 }

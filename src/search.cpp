@@ -214,9 +214,9 @@ bool inhibits_move(const Position& pos, Move m, Move threat) {
       (PieceValue[0][threatening] >= PieceValue[0][threatened] || type_of(threatening) == VORN)) {
     Bitboard occ = pos.pieces();
     if (type_of(m) == NORMAL || type_of(m) == PROMOTION)
-      occ ^= SquareBB[mFrom] | SquareBB[mTo];
+      occ ^= square_bb(mFrom) | square_bb(mTo);
     if (type_of(threat) == NORMAL || type_of(threat) == PROMOTION)
-      occ ^= SquareBB[tFrom];
+      occ ^= square_bb(tFrom);
     if (pos.__attacks_from(pos.piece_on(mFrom), mTo, occ, false) & tTo)
       return true;
   }
@@ -240,17 +240,17 @@ bool check_is_dangerous(const Position& pos, Move m, Value futilityFloor, Value 
     return false;
   const Square from = from_square(m), to = to_square(m);
   const Piece pc = pos.piece_on(from);
-  const Bitboard occ = pos.pieces() ^ SquareBB[from] ^ SquareBB[ksq];
+  const Bitboard occ = pos.pieces() ^ square_bb(from) ^ square_bb(ksq);
   const Bitboard reach = PseudoAttacks[type_of(pos.piece_on(ksq))][ksq];
   const Bitboard newAtt = pos.__attacks_from(pc, to, occ, false);
 
-  if (popcount(reach & ~(pos.pieces(them) | newAtt | SquareBB[to])) <= 1)
+  if (popcount(reach & ~(pos.pieces(them) | newAtt | square_bb(to))) <= 1)
     return true;
   const PieceType pt = type_of(pc);
   if ((pt == WARRIOR || pt == BONDSMAN || pt == VORN) && (reach & to))
     return true;
 
-  Bitboard b = pos.pieces(them) & newAtt & ~pos.__attacks_from(pc, from, occ, false) & ~SquareBB[ksq];
+  Bitboard b = pos.pieces(them) & newAtt & ~pos.__attacks_from(pc, from, occ, false) & ~square_bb(ksq);
   while (b)
     if (futilityFloor + PieceValue[1][pos.piece_on(pop_lsb(&b))] >= beta)
       return true;
