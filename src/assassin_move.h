@@ -23,7 +23,7 @@ struct Entry {
 
 constexpr int SLOTS = 29;
 
-// Fills amt; needs SquareBB and the step rows, so Bitboards::init calls it.
+// Fills amt; needs the step rows, so Bitboards::init calls it.
 void init();
 
 }  // namespace AssassinMove

@@ -10,7 +10,6 @@
 #include "misc.h"
 #include "rkiss.h"
 
-Bitboard SquareBB[SQUARE_NB];
 Bitboard FileBB[FILE_NB];
 Bitboard RankBB[RANK_NB];
 int SquareDistance[SQUARE_NB][SQUARE_NB];
@@ -295,8 +294,6 @@ void Bitboards::init() {
     slot = i;
   }
 
-  for (Square s = SQ_A1; s <= SQ_H8; ++s)
-    SquareBB[s] = 1ULL << s;
   for (int f = FILE_A; f <= FILE_H; ++f)
     FileBB[f] = FileABB << f;
   for (int r = RANK_1; r <= RANK_8; ++r)

@@ -65,7 +65,6 @@ constexpr Bitboard Rank8BB = Rank1BB << 56;
 constexpr int RTABLE_SIZE = 102400;
 constexpr int BTABLE_SIZE = 5248;
 
-extern Bitboard SquareBB[SQUARE_NB];
 extern Bitboard FileBB[FILE_NB];
 extern Bitboard RankBB[RANK_NB];
 extern int SquareDistance[SQUARE_NB][SQUARE_NB];

@@ -109,7 +109,7 @@ std::vector<Bitboard> random_occupancies(int n) {
 // ---------------------------------------------------------------------------
 
 TEST_F(BitboardGeometry, SquaresFilesRanksAndBases) {
-  EXPECT_EQ(SquareBB[SQ_E4], 1ULL << 28);
+  EXPECT_EQ(square_bb(SQ_E4), 1ULL << 28);
   EXPECT_EQ(FileBB[FILE_A], 0x0101010101010101ULL);
   EXPECT_EQ(FileBB[FILE_F], 0x0101010101010101ULL << 5);
   EXPECT_EQ(RankBB[RANK_1], 0xFFULL);

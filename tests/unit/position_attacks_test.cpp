@@ -22,7 +22,7 @@ Bitboard squares(const std::string& list) {
   std::string token;
   Bitboard b = 0;
   while (ss >> token)
-    b |= SquareBB[square_from_string(token)];
+    b |= square_bb(square_from_string(token));
   return b;
 }
 
@@ -105,7 +105,7 @@ TEST_F(PositionAttacks, WarriorReachesEverythingWithoutTheTower) {
   EXPECT_TRUE(pos._attacks_from(W(WARRIOR), SQ_A1, pos.pieces(), false) & SQ_C3);
   setSiegeMode(1);
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/S7/WS5K w 0 1 - Tower { b2 }", nullptr));
-  EXPECT_EQ(pos.towers(), SquareBB[SQ_B2]);
+  EXPECT_EQ(pos.towers(), square_bb(SQ_B2));
   EXPECT_FALSE(pos._attacks_from(W(WARRIOR), SQ_A1, pos.pieces(), false) & SQ_C3);
 }
 
@@ -114,7 +114,7 @@ TEST_F(PositionAttacks, WarriorReachesEverythingWithoutTheTower) {
 TEST_F(PositionAttacks, FlagSkipsLinePartsTheTestSetMisses) {
   Position pos;
   ASSERT_TRUE(pos.set("7k/8/8/8/8/8/8/K7 w 0 1", nullptr));
-  const Bitboard onlyD4 = SquareBB[SQ_D4];
+  const Bitboard onlyD4 = square_bb(SQ_D4);
   const Bitboard flagged = pos._attacks_from(W(VORN), SQ_A1, onlyD4, true);
   EXPECT_TRUE(flagged & SQ_D4);
   EXPECT_FALSE(flagged & SQ_A4);
@@ -125,14 +125,14 @@ TEST_F(PositionAttacks, FlagSkipsLinePartsTheTestSetMisses) {
   // meets its orthogonal line-3 squares.
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/3F3K w 0 1", nullptr));
   EXPECT_EQ(_attacks_bb_bondsman(pos, SQ_D1, pos.pieces(), true), attacks_bb_warrior(SQ_D1, pos.pieces()));
-  EXPECT_TRUE(_attacks_bb_bondsman(pos, SQ_D1, SquareBB[SQ_D4], true) & SQ_D4);
+  EXPECT_TRUE(_attacks_bb_bondsman(pos, SQ_D1, square_bb(SQ_D4), true) & SQ_D4);
 }
 
 // The three variants differ in which occupancy blocks which part.
 TEST_F(PositionAttacks, LeaderVariantsUseTheirOccupancies) {
   Position pos;
   ASSERT_TRUE(pos.set("7k/8/8/8/8/8/1S6/K7 w 0 1", nullptr));
-  const Bitboard emptied = pos.pieces() & ~SquareBB[SQ_B2];
+  const Bitboard emptied = pos.pieces() & ~square_bb(SQ_B2);
   // The board blocks the diagonal at b2 ...
   EXPECT_FALSE(_attacks_bb_vorn(pos, SQ_A1, emptied, false) & SQ_D4);
   EXPECT_FALSE(attacks_bb_vorn(pos, SQ_A1, emptied, false) & SQ_D4);
@@ -212,7 +212,7 @@ std::string randomFen(std::mt19937& rng, Bitboard avoid, int pieceCount) {
   auto freeSquare = [&]() {
     for (;;) {
       const int s = int(rng() % 64);
-      if (!board[s] && !(avoid & SquareBB[s]))
+      if (!board[s] && !(avoid & square_bb(Square(s))))
         return s;
     }
   };

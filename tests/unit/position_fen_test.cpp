@@ -209,9 +209,9 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(set_capturing(pos, board + " - Tower { d4 e4 } Breached { e4 }", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
-  EXPECT_EQ(pos.siege1_tower_bb(), SquareBB[SQ_D4]);
-  EXPECT_EQ(pos.siege1_tower_pickup_bb(), SquareBB[SQ_E4]);
-  EXPECT_EQ(siege1TowerStartBB, SquareBB[SQ_D4] | SquareBB[SQ_E4]);
+  EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_D4));
+  EXPECT_EQ(pos.siege1_tower_pickup_bb(), square_bb(SQ_E4));
+  EXPECT_EQ(siege1TowerStartBB, square_bb(SQ_D4) | square_bb(SQ_E4));
 
   // Nothing after a complete black win-square group is read
   EXPECT_EQ(set_capturing(pos,
@@ -219,8 +219,8 @@ TEST_F(PositionFen, Siege1Tails) {
                           ok),
             "");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(pos.siege1_tower_bb(), SquareBB[SQ_C3]);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_B1] | SquareBB[SQ_A2]);
+  EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_C3));
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_A2));
   EXPECT_EQ(siege1NWinBBSquares[WHITE], 2);
   EXPECT_EQ(siege1WinSquare[WHITE], SQ_B1);
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_H8);
@@ -228,17 +228,17 @@ TEST_F(PositionFen, Siege1Tails) {
   // An empty win set leaves the standard square, and the list goes on
   EXPECT_EQ(set_capturing(pos, board + " - Tower { c3 } WinSquaresWhite { } WinSquaresBlack { h8 }", ok), "");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
   EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
   EXPECT_EQ(siege1WinSquare[WHITE], SQ_A4);
-  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H8]);
+  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H8));
 
   // Every set-up starts again from the standard tower and win squares
   EXPECT_EQ(set_capturing(pos, board + " e7 startpos moves a2a3", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), SQ_E7);
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_H5);
 
   EXPECT_EQ(set_capturing(pos, board + " startpos", ok), "");
@@ -305,20 +305,20 @@ TEST_F(PositionFen, Siege2Tails) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege2_captive_square(WHITE), SQ_H5);
   EXPECT_EQ(pos.siege2_captive_square(BLACK), SQ_A4);
-  EXPECT_EQ(pos.siege2_tower_start_bb(WHITE), SquareBB[SQ_H6]);
-  EXPECT_EQ(pos.siege2_tower_pickup_bb(WHITE), SquareBB[SQ_H5]);
-  EXPECT_EQ(pos.siege2_tower_start_bb(BLACK), SquareBB[SQ_A3]);
-  EXPECT_EQ(pos.siege2_tower_pickup_bb(BLACK), SquareBB[SQ_A4]);  // b4 is no tower square
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_B1] | SquareBB[SQ_C1]);
+  EXPECT_EQ(pos.siege2_tower_start_bb(WHITE), square_bb(SQ_H6));
+  EXPECT_EQ(pos.siege2_tower_pickup_bb(WHITE), square_bb(SQ_H5));
+  EXPECT_EQ(pos.siege2_tower_start_bb(BLACK), square_bb(SQ_A3));
+  EXPECT_EQ(pos.siege2_tower_pickup_bb(BLACK), square_bb(SQ_A4));  // b4 is no tower square
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_C1));
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_G8);
   EXPECT_EQ(siege2TowerStartBB[WHITE], SIEGE2_TOWER_DEFAULT_BB[WHITE]);
 
   // An empty drop-off set leaves the standard square, and the list goes on
   EXPECT_EQ(set_capturing(pos, board + " - 1 - 1 DropoffSquaresWhite { } DropoffSquaresBlack { g8 }", ok), "");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A1]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A1));
   EXPECT_EQ(siege1WinSquare[WHITE], SQ_A1);
-  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_G8]);
+  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_G8));
 }
 
 TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {
@@ -453,18 +453,18 @@ TEST_F(PositionFen, RefusedSetUpLeavesTheSiegeSettings) {
                       nullptr));
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1", nullptr));
   EXPECT_EQ(siege1TowerStartBB, SIEGE1_TOWER_DEFAULT_BB);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
-  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H5]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
+  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H5));
   EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
 }
 
 TEST_F(PositionFen, SquareTextHelpers) {
   EXPECT_EQ(Position::getSquaresAsString(0), "");
-  EXPECT_EQ(Position::getSquaresAsString(SquareBB[SQ_E4] | SquareBB[SQ_D4] | SquareBB[SQ_H8]), "D4 E4 H8 ");
+  EXPECT_EQ(Position::getSquaresAsString(square_bb(SQ_E4) | square_bb(SQ_D4) | square_bb(SQ_H8)), "D4 E4 H8 ");
   std::istringstream ss("{ a1 H8 } rest");
   Bitboard b = 0;
   EXPECT_TRUE(Position::getSquaresFromString(ss, "X", b));
-  EXPECT_EQ(b, SquareBB[SQ_A1] | SquareBB[SQ_H8]);
+  EXPECT_EQ(b, square_bb(SQ_A1) | square_bb(SQ_H8));
   std::istringstream bad("{ a1 x }");
   Bitboard untouched = 7;
   CoutCapture out;

@@ -233,7 +233,7 @@ TEST_F(PositionMove, CheckingMoveRecordsTheChecker) {
   StateInfo st;
   pos.do_move(make_move(SQ_C6, SQ_B7), st);
   EXPECT_EQ(pos.checkers(), pos.compute_checkers());
-  EXPECT_EQ(pos.checkers(), SquareBB[SQ_B7]);
+  EXPECT_EQ(pos.checkers(), square_bb(SQ_B7));
   pos.undo_move(make_move(SQ_C6, SQ_B7));
   EXPECT_EQ(pos.checkers(), Bitboard(0));
 }

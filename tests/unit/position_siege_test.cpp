@@ -54,8 +54,8 @@ TEST_F(PositionSiege1, StandardSetupAndTables) {
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
   EXPECT_EQ(pos.siege1_tower_pickup_bb(), Bitboard(0));
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A4]);
-  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H5]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
+  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H5));
   EXPECT_EQ(siege1WinSquare[BLACK], SQ_H5);
   EXPECT_TRUE(pos.isStandardSiege1TowerConfiguration());
   EXPECT_EQ(pos.siege1NTowerCornersIntact(), 4);
@@ -79,8 +79,8 @@ TEST_F(PositionSiege2, StandardSetup) {
   ASSERT_TRUE(pos.set("f7/8/8/8/8/8/8/7F w 0 1 - 1 - 1", nullptr));
   EXPECT_EQ(pos.siege2_tower_start_bb(WHITE), SIEGE2_TOWER_DEFAULT_BB[WHITE]);
   EXPECT_EQ(pos.siege2_tower_start_bb(BLACK), SIEGE2_TOWER_DEFAULT_BB[BLACK]);
-  EXPECT_EQ(siege1WinBB[WHITE], SquareBB[SQ_A1]);
-  EXPECT_EQ(siege1WinBB[BLACK], SquareBB[SQ_H8]);
+  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A1));
+  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H8));
   EXPECT_EQ(pos.siege2NTowerCornersIntact(), 4);
   for (Color c = WHITE; c <= BLACK; ++c) {
     EXPECT_EQ(pos.siege2_captive_square(c), NO_SQUARE);
@@ -149,7 +149,7 @@ TEST_F(PositionSiege1, BreachPickUpAndCarryToTheWinSquare) {
   // No pick-up while the tower is intact.
   EXPECT_EQ(pos.siegeTypeOf(SQ_C3, SQ_D4, NORMAL), SIEGE_NORMAL);
   play(pos, SQ_D2, SQ_D4, DEMOTION, st[0]);
-  EXPECT_EQ(pos.siege1_tower_pickup_bb(), SquareBB[SQ_D4]);
+  EXPECT_EQ(pos.siege1_tower_pickup_bb(), square_bb(SQ_D4));
   EXPECT_EQ(pos.piece_on(SQ_D2), W(MAGICIAN));
   EXPECT_EQ(pos.psq_score(), psqBefore + pack_score(120, 120));
   EXPECT_EQ(pos.siege1NTowerCornersIntact(), 3);

@@ -243,9 +243,9 @@ TEST_F(See, ACrowdedSquareFillsTheSwapList) {
   // Every piece but the leaders reaches d4 once the pieces between have
   // gone (the magicians' demotion jumps).
   int reaching = 0;
-  for (Bitboard b = pos.pieces() & ~pos.pieces(VORN_SWORD) & ~SquareBB[SQ_D4]; b;) {
+  for (Bitboard b = pos.pieces() & ~pos.pieces(VORN_SWORD) & ~square_bb(SQ_D4); b;) {
     const Square s = pop_lsb(&b);
-    reaching += (pos.attackers_to(SQ_D4, SquareBB[s]) & s) != 0;
+    reaching += (pos.attackers_to(SQ_D4, square_bb(s)) & s) != 0;
   }
   ASSERT_EQ(reaching, 32);
   const Move m = read_move(pos, "d2d4");
