@@ -1,0 +1,180 @@
+# Helpers for scripts that hold a conversation with the engine, as a
+# client does: the engine runs in the background, reading a FIFO that the
+# script writes, and the script reads its output line by line with a
+# deadline, so that it never waits a fixed time for an answer. Sourced by
+# the protocol tests and by the measuring tools; it defines functions only.
+#
+#   session_start ENGINE        start the engine in a scratch directory
+#   send LINE...                send each argument as one line
+#   expect REGEX [SECONDS]      read until a line matches (it is left in LINE)
+#   session_quit [SECONDS]      send "quit", read to the end, wait for exit
+#   session_close_input [S]     end the input instead of sending "quit"
+#
+# Every line read is appended to $SESSION_LOG. A "bestmove" line also
+# counts in BESTMOVES and leaves its two moves in BEST and PONDER; one that
+# is not of the form "bestmove M ponder P" counts in BAD_BESTMOVES.
+# Functions return 0 on success and 1 on a timeout (or end of output).
+
+# The engines built with assertions or sanitizers run many times slower:
+# deadlines and amounts of work are scaled by this factor. The kind of
+# build is the one tests/CMakeLists.txt passes ("release" or "checked");
+# without it the binary is looked at.
+session_slow_factor() {  # ENGINE [KIND]
+  case ${2:-} in
+    release) echo 1 ;;
+    checked) echo 4 ;;
+    *) if grep -qaE '__(tsan|asan)_init' "$1"; then echo 4; else echo 1; fi ;;
+  esac
+}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Seconds, with or without a fraction ("5", "0.25"), in microseconds.
+seconds_us() {
+  local whole=${1%%.*} fraction=0
+  [[ $1 == *.* ]] && fraction=${1#*.}000000
+  echo $((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+}
+
+session_start() {  # ENGINE
+  trap '' PIPE  # a write to an engine that has died fails instead of ending the script
+  SESSION_DIR=$(mktemp -d)
+  SESSION_LOG=$SESSION_DIR/output
+  : >"$SESSION_LOG"
+  mkfifo "$SESSION_DIR/in" "$SESSION_DIR/out"
+  local engine
+  engine=$(realpath "$1")
+  (cd "$SESSION_DIR" && exec "$engine" <in >out 2>err) &
+  SESSION_PID=$!
+  exec {SESSION_W}>"$SESSION_DIR/in"
+  exec {SESSION_R}<"$SESSION_DIR/out"
+  SESSION_PARTIAL=
+  SESSION_EOF=0
+  BESTMOVES=0
+  BAD_BESTMOVES=0
+  BEST=
+  PONDER=
+  LINE=
+}
+
+send() {
+  local l
+  for l in "$@"; do
+    printf '%s\n' "$l" >&"$SESSION_W" 2>/dev/null
+  done
+}
+
+# Reads one line into LINE before the deadline (microseconds of the epoch).
+read_line() {  # DEADLINE_US
+  local left chunk status
+  while :; do
+    ((SESSION_EOF)) && return 1
+    left=$(($1 - $(now_us)))
+    ((left > 0)) || return 1
+    printf -v left '%d.%06d' $((left / 1000000)) $((left % 1000000))
+    IFS= read -r -t "$left" -u "$SESSION_R" chunk
+    status=$?
+    if ((status == 0)); then
+      LINE=$SESSION_PARTIAL$chunk
+      SESSION_PARTIAL=
+      printf '%s\n' "$LINE" >>"$SESSION_LOG"
+      note_line
+      return 0
+    fi
+    SESSION_PARTIAL+=$chunk
+    if ((status <= 128)); then  # end of output
+      SESSION_EOF=1
+      if [[ -n $SESSION_PARTIAL ]]; then
+        LINE=$SESSION_PARTIAL
+        SESSION_PARTIAL=
+        printf '%s\n' "$LINE" >>"$SESSION_LOG"
+        note_line
+        return 0
+      fi
+      return 1
+    fi
+  done
+}
+
+note_line() {
+  [[ $LINE == *bestmove* ]] || return 0
+  BESTMOVES=$((BESTMOVES + 1))
+  if [[ $LINE =~ ^bestmove\ ([^ ]+)\ ponder\ ([^ ]+)$ ]]; then
+    BEST=${BASH_REMATCH[1]}
+    PONDER=${BASH_REMATCH[2]}
+  else
+    BAD_BESTMOVES=$((BAD_BESTMOVES + 1))
+    BEST=
+    PONDER=
+  fi
+}
+
+expect() {  # REGEX [SECONDS, default 10]
+  local deadline=$(($(now_us) + $(seconds_us "${2:-10}")))
+  while read_line "$deadline"; do
+    [[ $LINE =~ $1 ]] && return 0
+  done
+  return 1
+}
+
+# The number of lines of the log so far; with log_since, the lines read
+# after such a mark.
+log_mark() { wc -l <"$SESSION_LOG"; }
+log_since() { tail -n +$(($1 + 1)) "$SESSION_LOG"; }
+
+# Reads what is left, waits for the process and leaves its exit status in
+# SESSION_STATUS (124 if it had not ended by the deadline, then killed).
+session_wait_exit() {  # SECONDS
+  local deadline=$(($(now_us) + $(seconds_us "$1")))
+  while read_line "$deadline"; do :; done
+  session_close_fds
+  while kill -0 "$SESSION_PID" 2>/dev/null && (($(now_us) < deadline)); do
+    sleep 0.01
+  done
+  if kill -0 "$SESSION_PID" 2>/dev/null; then
+    kill -9 "$SESSION_PID" 2>/dev/null
+    wait "$SESSION_PID" 2>/dev/null
+    SESSION_STATUS=124
+  else
+    wait "$SESSION_PID"
+    SESSION_STATUS=$?
+  fi
+  [[ $SESSION_STATUS -eq 0 ]]
+}
+
+session_quit() {  # [SECONDS]
+  send quit
+  session_wait_exit "${1:-10}"
+}
+
+session_close_input() {  # [SECONDS]
+  exec {SESSION_W}>&-
+  SESSION_W=
+  session_wait_exit "${1:-10}"
+}
+
+session_close_fds() {
+  [[ -n ${SESSION_W:-} ]] && exec {SESSION_W}>&-
+  [[ -n ${SESSION_R:-} ]] && exec {SESSION_R}<&-
+  SESSION_W=
+  SESSION_R=
+  return 0
+}
+
+session_cleanup() {
+  session_close_fds
+  [[ -n ${SESSION_PID:-} ]] && kill -9 "$SESSION_PID" 2>/dev/null
+  [[ -n ${SESSION_DIR:-} ]] && rm -rf "$SESSION_DIR"
+  return 0
+}
+
+# The position words "startpos ..." or "fen ..." with further moves.
+with_moves() {  # POSITION MOVE...
+  local pos=$1
+  shift
+  if [[ " $pos " == *" moves "* ]]; then
+    echo "$pos $*"
+  else
+    echo "$pos moves $*"
+  fi
+}
