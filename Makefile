@@ -1,5 +1,6 @@
 # The user's entry point; CMake does the building behind it.
-#   make          release build (build/vorn)
+#   make          release build (build/vorn), optimised with the run counts
+#                 of the benchmark in an instrumented build (build-profile/)
 #   make run      build and start the engine at the console
 #   make test     build and run every test, in the release and the debug build
 #   make debug    debug build with assertions (build-debug/vorn)
@@ -14,12 +15,24 @@ WERROR ?= OFF
 BENCHMARK_ARGS ?=
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark clean
+.PHONY: all profile release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark clean
 
 all: release
 
-release:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+# The instrumented engine runs the benchmark again whenever it was rebuilt;
+# the counts of an earlier run are removed first, as new ones add to them.
+PROFILE_COUNTS = $(CURDIR)/build-profile/counts
+
+profile:
+	cmake -S . -B build-profile -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DVORN_PROFILE_GENERATE=$(PROFILE_COUNTS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-profile -j $(JOBS) --target vorn
+	@if [ ! -f build-profile/trained ] || [ build-profile/vorn -nt build-profile/trained ]; then \
+	  rm -rf $(PROFILE_COUNTS) build-profile/trained && \
+	  (cd build-profile && ./vorn bench 32 1 10 >/dev/null 2>&1) && touch build-profile/trained; fi
+
+release: profile
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_PROFILE_USE=$(PROFILE_COUNTS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
 
 run: release
@@ -65,4 +78,4 @@ tsan:
 test: test-release test-debug
 
 clean:
-	rm -rf build build-debug build-sanitize build-tsan build-native build-benchmark
+	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark
