@@ -29,18 +29,20 @@ session_slow_factor() {  # ENGINE [KIND]
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Seconds, with or without a fraction ("5", "0.25"), in microseconds.
-seconds_us() {
+# The deadline SECONDS from now (with or without a fraction: "5", "0.25"),
+# in microseconds of the epoch, left in DEADLINE. Reading a line must not
+# start a process: a search prints hundreds of lines in a few milliseconds.
+set_deadline() {  # SECONDS
   local whole=${1%%.*} fraction=0
   [[ $1 == *.* ]] && fraction=${1#*.}000000
-  echo $((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+  DEADLINE=$((${EPOCHREALTIME/./} + 10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
 }
 
 session_start() {  # ENGINE
   trap '' PIPE  # a write to an engine that has died fails instead of ending the script
   SESSION_DIR=$(mktemp -d)
   SESSION_LOG=$SESSION_DIR/output
-  : >"$SESSION_LOG"
+  exec {SESSION_L}>"$SESSION_LOG"
   mkfifo "$SESSION_DIR/in" "$SESSION_DIR/out"
   local engine
   engine=$(realpath "$1")
@@ -69,7 +71,7 @@ read_line() {  # DEADLINE_US
   local left chunk status
   while :; do
     ((SESSION_EOF)) && return 1
-    left=$(($1 - $(now_us)))
+    left=$(($1 - ${EPOCHREALTIME/./}))
     ((left > 0)) || return 1
     printf -v left '%d.%06d' $((left / 1000000)) $((left % 1000000))
     IFS= read -r -t "$left" -u "$SESSION_R" chunk
@@ -77,7 +79,7 @@ read_line() {  # DEADLINE_US
     if ((status == 0)); then
       LINE=$SESSION_PARTIAL$chunk
       SESSION_PARTIAL=
-      printf '%s\n' "$LINE" >>"$SESSION_LOG"
+      printf '%s\n' "$LINE" >&"$SESSION_L"
       note_line
       return 0
     fi
@@ -87,7 +89,7 @@ read_line() {  # DEADLINE_US
       if [[ -n $SESSION_PARTIAL ]]; then
         LINE=$SESSION_PARTIAL
         SESSION_PARTIAL=
-        printf '%s\n' "$LINE" >>"$SESSION_LOG"
+        printf '%s\n' "$LINE" >&"$SESSION_L"
         note_line
         return 0
       fi
@@ -110,7 +112,8 @@ note_line() {
 }
 
 expect() {  # REGEX [SECONDS, default 10]
-  local deadline=$(($(now_us) + $(seconds_us "${2:-10}")))
+  set_deadline "${2:-10}"
+  local deadline=$DEADLINE
   while read_line "$deadline"; do
     [[ $LINE =~ $1 ]] && return 0
   done
@@ -125,7 +128,8 @@ log_since() { tail -n +$(($1 + 1)) "$SESSION_LOG"; }
 # Reads what is left, waits for the process and leaves its exit status in
 # SESSION_STATUS (124 if it had not ended by the deadline, then killed).
 session_wait_exit() {  # SECONDS
-  local deadline=$(($(now_us) + $(seconds_us "$1")))
+  set_deadline "$1"
+  local deadline=$DEADLINE
   while read_line "$deadline"; do :; done
   session_close_fds
   while kill -0 "$SESSION_PID" 2>/dev/null && (($(now_us) < deadline)); do
@@ -156,8 +160,10 @@ session_close_input() {  # [SECONDS]
 session_close_fds() {
   [[ -n ${SESSION_W:-} ]] && exec {SESSION_W}>&-
   [[ -n ${SESSION_R:-} ]] && exec {SESSION_R}<&-
+  [[ -n ${SESSION_L:-} ]] && exec {SESSION_L}>&-
   SESSION_W=
   SESSION_R=
+  SESSION_L=
   return 0
 }
 
