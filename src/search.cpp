@@ -120,8 +120,10 @@ inline Depth reduction(Depth d, int mc) {
   return Depth(Reductions[NT == NODE_NONPV][std::min(int(d) / 2, 63)][std::min(mc, 63)]);
 }
 
+// A move predicted to be searched deeper than 13 half-plies is never
+// pruned by its value.
 inline Value futility_margin(Depth d, int mc) {
-  return d < Depth(16) ? Value(FutilityMargins[std::max(int(d), 1)][std::min(mc, 63)]) : Value(2 * VALUE_INFINITE);
+  return d <= Depth(13) ? Value(FutilityMargins[std::max(int(d), 1)][std::min(mc, 63)]) : Value(2 * VALUE_INFINITE);
 }
 
 // Mate scores are stored as the distance from the stored node, so that a
@@ -370,7 +372,8 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     // bring the score back: if they do not, the node fails low.
     if (depth < RAZOR_DEPTH && adjustedEval + 512 + 16 * int(depth) < beta && !ttMove &&
         std::abs(int(beta)) < VALUE_MATE_LIMIT && !prevWinsSiege) {
-      const Value rbeta = beta - (512 + 16 * int(depth));
+      // The window stays inside the value range next to a mate score.
+      const Value rbeta = std::max(beta - (512 + 16 * int(depth)), -VALUE_INFINITE + 1);
       const Value v = quiescent_search<NODE_NONPV, false>(pos, ss, rbeta - 1, rbeta, DEPTH_ZERO, 0);
       if (v < rbeta)
         return v;
@@ -420,7 +423,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     // reduced depth makes the node very likely to fail high.
     if (depth >= PROBCUT_DEPTH && !ss->noNullMove && !banned && std::abs(int(beta)) < VALUE_MATE_LIMIT &&
         !prevWinsSiege) {
-      const Value rbeta = beta + PROBCUT_MARGIN;
+      const Value rbeta = std::min(beta + PROBCUT_MARGIN, VALUE_INFINITE);
       const Depth rdepth = depth - Depth(8);
       VORN_ASSERT(rdepth >= ONE_PLY);
       VORN_ASSERT((ss - 1)->currentMove != MOVE_NONE);

@@ -11,7 +11,7 @@
 set -u
 engine=$1
 kind=${2:-unknown}
-expected=8826344
+expected=8672213
 
 if [[ $kind != release ]]; then
   echo "skipped: the bench signature is checked in the release build only (this build: $kind)"
