@@ -78,12 +78,10 @@ enum NodeType { NODE_ROOT, NODE_PV, NODE_NONPV };
 // window opens fully and no singular test is made around them.
 constexpr Value VALUE_KNOWN_WIN = Value(15000);
 
-// The deepest ply a node searches; deeper ones return the draw value.
-constexpr int PLY_LIMIT = MAX_PLY;
-
-// A node of the main search this far from the horizon is worth splitting
-// into its reduced and full searches, and probcut and the singular test
-// pay off only at the depths below.
+// The depths (half-plies) that bound the pruning steps: razoring and the
+// static null move work only below the first, near the horizon; a null
+// move that fails high is verified from the second on; probcut and late
+// move reductions start at the last two.
 constexpr Depth RAZOR_DEPTH = Depth(8);
 constexpr Depth NULL_MOVE_VERIFICATION_DEPTH = Depth(12);
 constexpr Depth PROBCUT_DEPTH = Depth(10);
@@ -305,7 +303,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
 
     // Step 1: an aborted search, a drawn position or the ply limit.
     if (Signals.stop.load(std::memory_order_relaxed) ||
-        (PvNode ? pos.is_draw<true, true>() : pos.is_draw<true, false>()) || ss->ply > PLY_LIMIT)
+        (PvNode ? pos.is_draw<true, true>() : pos.is_draw<true, false>()) || ss->ply > MAX_PLY)
       return DrawValue[us];
 
     // Step 2: no line from here can beat a mate already found closer to
@@ -677,7 +675,7 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
   }
 
   // Step 1
-  if (pos.is_draw<false, false>() || ss->ply > PLY_LIMIT)
+  if (pos.is_draw<false, false>() || ss->ply > MAX_PLY)
     return DrawValue[us];
 
   // Step 2: the table.
