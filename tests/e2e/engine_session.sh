@@ -39,7 +39,6 @@ set_deadline() {  # SECONDS
 }
 
 session_start() {  # ENGINE
-  trap '' PIPE  # a write to an engine that has died fails instead of ending the script
   SESSION_DIR=$(mktemp -d)
   SESSION_LOG=$SESSION_DIR/output
   exec {SESSION_L}>"$SESSION_LOG"
@@ -59,11 +58,14 @@ session_start() {  # ENGINE
   LINE=
 }
 
+# A write to an engine that has died fails instead of ending the script.
 send() {
   local l
+  trap '' PIPE
   for l in "$@"; do
     printf '%s\n' "$l" >&"$SESSION_W" 2>/dev/null
   done
+  trap - PIPE
 }
 
 # Reads one line into LINE before the deadline (microseconds of the epoch).
@@ -143,6 +145,7 @@ session_wait_exit() {  # SECONDS
     wait "$SESSION_PID"
     SESSION_STATUS=$?
   fi
+  SESSION_PID=
   [[ $SESSION_STATUS -eq 0 ]]
 }
 
@@ -167,9 +170,15 @@ session_close_fds() {
   return 0
 }
 
+# Ends the engine if it still runs (the process this session started, by
+# its id) and removes the scratch directory.
 session_cleanup() {
   session_close_fds
-  [[ -n ${SESSION_PID:-} ]] && kill -9 "$SESSION_PID" 2>/dev/null
+  if [[ -n ${SESSION_PID:-} ]]; then
+    kill -9 "$SESSION_PID" 2>/dev/null
+    wait "$SESSION_PID" 2>/dev/null
+  fi
+  SESSION_PID=
   [[ -n ${SESSION_DIR:-} ]] && rm -rf "$SESSION_DIR"
   return 0
 }
