@@ -297,8 +297,10 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
   Move threatMove = MOVE_NONE;
 
   if (!RootNode) {
-    // A node limit stops the search once the first iteration is done.
-    if (NodeLimit && pos.nodes_searched() >= NodeLimit && Signals.firstIterationDone.load(std::memory_order_relaxed))
+    // A node limit stops the search once the first iteration is done,
+    // and a pondering search only after "ponderhit".
+    if (NodeLimit && pos.nodes_searched() >= NodeLimit && Signals.firstIterationDone.load(std::memory_order_relaxed) &&
+        !Limits.ponder)
       Signals.stop = true;
 
     // Step 1: an aborted search, a drawn position or the ply limit.
@@ -1141,9 +1143,10 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore) {
     if (BestMoveChanges && depth > 2)
       bestMoveNeverChanged = false;
 
-    // A mate within the limit asked for ends the search.
+    // A mate within the limit asked for ends the search (when pondering,
+    // at "ponderhit").
     if (Limits.mate && value >= VALUE_MATE_LIMIT && 2 * Limits.mate >= VALUE_MATE - value)
-      Signals.stop = true;
+      stop_when_allowed();
 
     if (uses_time_management(Limits) && !Signals.stopAtPonderhit) {
       if (depth >= 5 && depth <= 49 && PVSize == 1) {

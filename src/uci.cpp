@@ -470,8 +470,9 @@ void execute(const std::string& cmd) {
   const Command* c = find_command(token, std::max(count_words(cmd) - 1, 0));
 
   if (computerStillMoving && !(c && c->runsWhileMoving)) {
-    std::cout << white_or_black(loopPosition.side_to_move())
-              << " is still making a move...please wait (type q to quit search)" << std::endl;
+    // Whole, under the output lock: the search prints its lines meanwhile.
+    sync_cout << white_or_black(loopPosition.side_to_move())
+              << " is still making a move...please wait (type q to quit search)" << sync_endl;
     if (token == "q")
       Search::stop_search();
     return;

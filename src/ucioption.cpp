@@ -202,9 +202,9 @@ void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<st
       if (token == w.word) {
         std::string number;
         is >> number;
-        bool inRange;
-        const int value = checked_atoi(number, inRange);
-        w.field(limits) = inRange ? value : 0;
+        // A number too large for an int is taken as the nearest int: a
+        // clock beyond it is as good as endless, not empty.
+        w.field(limits) = checked_atoi(number);
       }
     for (const FlagWord& w : FlagWords)
       if (token == w.word)

@@ -79,8 +79,8 @@ std::ostream& operator<<(std::ostream& os, const OptionsMap& o);
 // Reads the words of a "go" command after "go" into the limits (which the
 // caller has cleared). "searchmoves" takes every remaining word, unchecked,
 // into searchMoveWords; a limit word takes the next word as its number (a
-// missing or malformed number, or one too large for an int, reads as 0);
-// unknown words are skipped.
+// missing or malformed number reads as 0, one too large for an int as the
+// nearest int); unknown words are skipped.
 void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<std::string>& searchMoveWords);
 
 }  // namespace UCI

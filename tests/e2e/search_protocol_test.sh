@@ -150,6 +150,15 @@ send "position $(with_moves "$MATE_IN_ONE" "$BEST")" leg
 expect '^legal moves:' "$AT_ONCE"
 [[ $LINE == 'legal moves: ' ]] || failure "go mate 1: $BEST does not mate, White has $LINE"
 
+# Found while pondering, the mate is kept until "ponderhit".
+send "position $MATE_IN_ONE" "go ponder mate 1"
+GOES=$((GOES + 1))
+expect '^info .* score mate 1 ' "$SHORT" || failure "go ponder mate 1: no 'score mate 1'"
+expect '^bestmove' 0.5 && failure "go ponder mate 1: ended before ponderhit"
+send ponderhit
+expect '^bestmove' "$AT_ONCE" || failure "go ponder mate 1 then ponderhit: no bestmove within $AT_ONCE s"
+check_answer "go ponder mate 1 then ponderhit" "$MATE_IN_ONE"
+
 # --- Several lines ----------------------------------------------------------
 # Each iteration prints one line per principal variation (as many as the
 # option asks, at most one per legal move), numbered from 1, each with
@@ -198,7 +207,8 @@ done
 # A pondering search runs whatever its clock; on "ponderhit" it becomes a
 # timed search that ends by itself (at once here: the small clock counts
 # from the start), or ends at once if it had already finished.
-for go in 'go ponder wtime 300 btime 300' 'go ponder depth 2' 'go ponder wtime 1000 btime 1000 movestogo 1'; do
+for go in 'go ponder wtime 300 btime 300' 'go ponder depth 2' 'go ponder wtime 1000 btime 1000 movestogo 1' \
+  'go ponder nodes 5000'; do
   send "position $BLACK" "$go"
   GOES=$((GOES + 1))
   expect '^info' "$SHORT" || failure "$go: no info line"

@@ -3,6 +3,7 @@
 // the limits of "go".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,7 +263,7 @@ TEST(OptionsGoLimits, GarbageAndBadNumbers) {
       {"depth x wtime 5", 0, 0, 5},  // the malformed number is consumed
       {"depth", 0, 0, 0},
       {"depth 9x nodes 2147483647", 9, 2147483647, 0},
-      {"nodes 99999999999 depth -99999999999 wtime -20", 0, 0, -20},
+      {"nodes 99999999999 depth -99999999999 wtime -20", INT_MIN, INT_MAX, -20},
       {"depth 3 depth 4", 4, 0, 0},
   };
   for (const auto& c : cases) {
@@ -281,7 +282,7 @@ TEST(OptionsGoLimits, VeryLongLine) {
   for (int i = 0; i < 20000; ++i)
     line += "a2a3 ";
   const GoWords go(line);
-  EXPECT_EQ(go.limits.depth, 0);
+  EXPECT_EQ(go.limits.depth, INT_MAX);
   EXPECT_EQ(go.moves.size(), 20000u);
 }
 

@@ -3,6 +3,7 @@
 // texts of clients and game files and the console settings they reach.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,7 +172,7 @@ TEST(ReadGo, WithoutSearchmovesNoMoveIsChosen) {
   std::istringstream is("wtime 1000 btime 99999999999999999999 garbage ponder");
   read_go(pos, is, limits, moves);
   EXPECT_EQ(1000, limits.time[WHITE]);
-  EXPECT_EQ(0, limits.time[BLACK]);
+  EXPECT_EQ(INT_MAX, limits.time[BLACK]);
   EXPECT_EQ(1, limits.ponder);
   EXPECT_TRUE(moves.empty());
 }
