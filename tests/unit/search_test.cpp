@@ -1,0 +1,611 @@
+// The search against the rules of the game: positions with a forced win
+// (mates, a captive carried home, a magician's demotion) found with the
+// exact distance, positions lost whatever is played, the draw rules seen
+// inside the tree, finished games at the root, and legal answers over
+// random games of every game type.
+//
+// Each search runs as a client's "go depth N" does, and its "info" and
+// "bestmove" lines are read back. Where a position claims a forced result,
+// the claim is first proved by walking the whole tree of legal moves, so a
+// failure tells whether the search or the fixture is wrong.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_setup.h"
+#include "movegen.h"
+#include "notation.h"
+#include "search.h"
+#include "test_setup.h"
+#include "thread.h"
+#include "tt.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Running the search
+
+bool searchThreadsStarted = false;
+
+// The search threads end with the test program, not with a test.
+class SearchThreadsEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (searchThreadsStarted)
+      Threads.exit();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const searchThreadsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SearchThreadsEnvironment);
+
+void init_search() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    init_engine_tables();
+    Search::init();
+    Threads.init();
+    TT->set_size(1);  // cleared before every search: a small table keeps that cheap
+    searchThreadsStarted = true;
+  });
+}
+
+// What a client reads of a search: the score of the last "info depth" line
+// ("mate 2", "cs -100", ...) and the two moves of the "bestmove" line.
+struct Answer {
+  std::string score, best, ponder, text;
+  std::vector<std::string> pv;  // of the last "info depth" line
+};
+
+// Searches pos to the depth, as "go depth N" after "position" does: the
+// piece values follow the position, the table starts empty, and the states
+// behind pos (its history, for the repetition test) go with it.
+Answer search(Position& pos, int depth, Search::StateStackPtr states = nullptr,
+              const std::vector<Move>& searchMoves = {}) {
+  init_search();
+  if (!states)
+    states = std::make_shared<Search::StateStack>();
+  pos.updateVariablePieceValues();
+  pos.recompute_scores();
+  TT->clear();
+  Search::LimitsType limits;
+  limits.depth = depth;
+  Answer a;
+  {
+    CoutCapture capture;
+    Search::uciGoCommandInitiated = true;
+    Threads.start_to_get_best_move(pos, limits, searchMoves, states);
+    Threads.wait_for_think_finished();
+    a.text = capture.str();
+  }
+  std::istringstream lines(a.text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t from = line.find(" score ");
+    if (line.rfind("info depth ", 0) == 0 && from != std::string::npos) {
+      const size_t to = line.find(" nodes ");
+      a.score = line.substr(from + 7, to == std::string::npos ? to : to - from - 7);
+      a.pv.clear();
+      const size_t pv = line.find(" pv ");
+      std::istringstream words(pv == std::string::npos ? "" : line.substr(pv + 4));
+      for (std::string w; words >> w;)
+        a.pv.push_back(w);
+    } else if (line.rfind("bestmove ", 0) == 0) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word >> a.best >> word >> a.ponder;
+    }
+  }
+  return a;
+}
+
+// The centi-sword number of a "cs N" score.
+int centi_swords(const std::string& score) {
+  return score.rfind("cs ", 0) == 0 ? std::stoi(score.substr(3)) : score.rfind("mate -", 0) == 0 ? -99999 : 99999;
+}
+
+std::string text_of(Move m) { return move_to_uci(m, false); }
+
+// The legal move written as text, or MOVE_NONE.
+Move legal_move(const Position& pos, const std::string& text) {
+  for (const MoveStack& ms : MoveList<LEGAL>(pos))
+    if (text_of(ms.move) == text)
+      return ms.move;
+  return MOVE_NONE;
+}
+
+// Sets up the game type and FEN, then plays the moves, keeping their states
+// in a stack that a search can share.
+bool setup_with_moves(Position& pos, const std::string& game, const std::string& fen, const std::string& moves,
+                      Search::StateStackPtr& states) {
+  if (!setup_game(pos, game, "", fen))
+    return false;
+  states = std::make_shared<Search::StateStack>();
+  std::istringstream words(moves);
+  for (std::string w; words >> w;) {
+    const Move m = legal_move(pos, w);
+    if (m == MOVE_NONE)
+      return false;
+    states->emplace_back();
+    pos.do_move(m, states->back());
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The whole tree of legal moves, as the rules decide it
+
+enum class Status { Open, Lost, Won, Drawn };
+
+// How the game stands for the side to move before it moves, in the order
+// the search asks: its leader gone, a captive carried home (the square
+// names the winner), a draw by material, the fifty-move count or an earlier
+// occurrence of the position. Mate and stalemate need the move list.
+Status status(const Position& pos) {
+  const Color us = pos.side_to_move();
+  if (pos.vorn_square(us) == NO_SQUARE)
+    return Status::Lost;
+  Color winner;
+  if (do_siege1 && pos.isSiege1Win(winner))
+    return winner == us ? Status::Won : Status::Lost;
+  if (pos.is_draw<true, false>())
+    return Status::Drawn;
+  return Status::Open;
+}
+
+// The repetition test of principal variations: the third occurrence.
+bool three_fold(const Position& pos) { return pos.is_draw<true, true>(); }
+
+bool wins_within(Position& pos, int n);
+
+// The side to move loses within n moves of the other side, whatever it
+// plays: mated (no move while attacked), or every move lets the other side
+// win within n - 1 more. A stalemate is a draw.
+bool loses_within(Position& pos, int n) {
+  const Status s = status(pos);
+  if (s != Status::Open)
+    return s == Status::Lost;
+  MoveList<LEGAL> moves(pos);
+  if (moves.size() == 0)
+    return pos.checkers() != 0;
+  if (n == 0)
+    return false;
+  for (const MoveStack& ms : moves) {
+    StateInfo st;
+    pos.do_move(ms.move, st);
+    const bool won = wins_within(pos, n);
+    pos.undo_move(ms.move);
+    if (!won)
+      return false;
+  }
+  return true;
+}
+
+// The side to move wins within n of its own moves, whatever the other side
+// plays.
+bool wins_within(Position& pos, int n) {
+  const Status s = status(pos);
+  if (s != Status::Open || n == 0)
+    return s == Status::Won;
+  for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
+    StateInfo st;
+    pos.do_move(ms.move, st);
+    const bool lost = loses_within(pos, n - 1);
+    pos.undo_move(ms.move);
+    if (lost)
+      return true;
+  }
+  return false;
+}
+
+// The moves of the side to move that win within n moves.
+std::vector<std::string> winning_moves(Position& pos, int n) {
+  std::vector<std::string> found;
+  for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
+    StateInfo st;
+    pos.do_move(ms.move, st);
+    if (loses_within(pos, n - 1))
+      found.push_back(text_of(ms.move));
+    pos.undo_move(ms.move);
+  }
+  return found;
+}
+
+bool secures_draw(Position& pos, int n);
+
+// After m the side that made it has at least a draw within n - 1 more of
+// its moves: every reply ends the game drawn or lost for the replier, or
+// leaves a position from which the draw is still secured.
+bool move_secures_draw(Position& pos, Move m, int n) {
+  StateInfo st;
+  pos.do_move(m, st);
+  bool held;
+  const Status s = status(pos);
+  MoveList<LEGAL> replies(pos);
+  if (s != Status::Open)
+    held = s != Status::Won;
+  else if (replies.size() == 0)
+    held = true;  // mated or stalemated
+  else {
+    held = n > 1;
+    for (const MoveStack* r = replies.begin(); held && r != replies.end(); ++r) {
+      StateInfo st2;
+      pos.do_move(r->move, st2);
+      const Status t = status(pos);
+      if (t != Status::Open)
+        held = t != Status::Lost;
+      else if (MoveList<LEGAL>(pos).size() == 0)
+        held = !pos.checkers();  // stalemated
+      else
+        held = secures_draw(pos, n - 1);
+      pos.undo_move(r->move);
+    }
+  }
+  pos.undo_move(m);
+  return held;
+}
+
+// The side to move can make sure, within n of its moves, that the game ends
+// no worse than drawn.
+bool secures_draw(Position& pos, int n) {
+  for (const MoveStack& ms : MoveList<LEGAL>(pos))
+    if (move_secures_draw(pos, ms.move, n))
+      return true;
+  return false;
+}
+
+// The siege-1 tail of a FEN with the standard tower, d4 breached, and the
+// captive held on the square named.
+std::string siege1_tail(const std::string& captive) {
+  return " " + captive + " Tower { d4 e4 d5 e5 } Breached { d4 } WinSquaresWhite { a4 } WinSquaresBlack { h5 }";
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  // The options a search reads, at their start-up values whatever another
+  // test of this program left (one that empties the table included).
+  void SetUp() override {
+    init_search();
+    if (!Options.count("MultiPV"))
+      UCI::init(Options);
+    Options["MultiPV"] = std::string("1");
+    Options["Skill Level"] = std::string("20");
+    Options["Contempt Factor"] = std::string("0");
+    Options["UCI_AnalyseMode"] = std::string("false");
+    Options["OwnBook"] = std::string("true");
+  }
+  RuleGuard guard;
+};
+
+// ---------------------------------------------------------------------------
+// Forced wins and losses
+
+struct ForcedCase {
+  const char* name;
+  const char* game;
+  std::string fen;
+  int moves;        // n > 0: the side to move wins in n; n < 0: it loses in -n whatever it plays
+  const char* key;  // the only first move that wins in n (none for a loss)
+  int depth;        // the depth at which the search must report it
+};
+
+// Found by walking the legal-move trees of random sparse positions, and
+// chosen for a single winning first move and a small tree.
+const ForcedCase ForcedCases[] = {
+    // The e2 bondsman's three-square step to e5 shuts the h5 vorn into the
+    // h file, where e5f6 mates it.
+    {"magician_mate_in_2", "magician", "8/8/4N3/7k/3A4/1g6/4F2w/5F2 w 0 1", 2, "e2e5", 4},
+    // The same position turned half a circle, with the colours swapped:
+    // Black mates, and its score reads from its own side.
+    {"magician_black_mates_in_2", "magician", "2f5/W2f4/6G1/4a3/K7/3n4/8/8 b 0 1", 2, "d7d4", 4},
+    // The magician on g8 demotes the e6 vorn to a vorn archer, which can
+    // be mated; no other first move mates in three.
+    {"magician_demotion_mate_in_3", "magician", "5AM1/8/4k3/M7/8/7W/F7/8 w 0 1", 3, "g8e6", 6},
+    // Every white move lets Black mate at once.
+    {"magician_mated_in_1", "magician", "3k4/8/8/1N5I/W7/8/8/7W w 0 1", -1, "", 4},
+    // The a2 magician carries the captive to a3 and then to the win square
+    // a4; the b7 vorn cannot reach either square in time.
+    {"rescuegeneral_captive_home_in_2", "rescuegeneral", "6F1/1k6/8/8/8/6H1/M1G5/1S6 w 0 1" + siege1_tail("a2"), 2,
+     "a2a3", 4},
+    // The a6 archer steps towards a4. Black's b2 archer can check the d2
+    // bondsman leader from c1, c2 or c3; the check must be answered first,
+    // and the captive arrives a move later.
+    {"rescuegeneral_captive_home_in_3", "rescuegeneral", "8/3f3f/A7/8/6M1/8/1a1F4/8 w 0 1" + siege1_tail("a6"), 3,
+     "a6a5", 6},
+    // The a1 sword hands the captive to the vorn archer on a2 (nothing
+    // moves), which carries it home by b3 and a4, even when the a3
+    // magician1 demotes it to a vorn sword or steps onto a4 itself.
+    {"rescuegeneral_hand_over_home_in_3", "rescuegeneral", "8/8/4i3/8/8/g7/J7/S5H1 w 0 1" + siege1_tail("a1"), 3,
+     "a1a2", 6},
+    // The warrior's two steps from g5 to e6 leave the d8 vorn b8, a8 and b7,
+    // where e6c6 mates it.
+    {"rescuevorn_mate_in_2", "rescuevorn", "3k4/8/8/1M4W1/2K5/8/6W1/8 w 0 1 - 1 - 1", 2, "g5e6", 4},
+    // The c4 magician demotes the c6 vorn two squares away; the vorn
+    // archer is then mated.
+    {"rescuevorn_demotion_mate_in_3", "rescuevorn", "8/8/2k1I3/8/2M5/4F3/8/8 w 0 1 - 1 - 1", 3, "c4c6", 6},
+};
+
+TEST_F(SearchTest, ForcedResultsProvedByTheTree) {
+  for (const ForcedCase& c : ForcedCases) {
+    SCOPED_TRACE(c.name);
+    Position pos;
+    ASSERT_TRUE(setup_game(pos, c.game, "", c.fen));
+    if (c.moves > 0) {
+      EXPECT_FALSE(wins_within(pos, c.moves - 1)) << "a quicker win exists";
+      EXPECT_EQ(winning_moves(pos, c.moves), std::vector<std::string>{c.key});
+    } else {
+      EXPECT_GT(MoveList<LEGAL>(pos).size(), 0u);
+      EXPECT_TRUE(loses_within(pos, -c.moves));
+      EXPECT_FALSE(loses_within(pos, -c.moves - 1));
+    }
+  }
+}
+
+TEST_F(SearchTest, ForcedResultsFoundWithTheirExactDistance) {
+  for (const ForcedCase& c : ForcedCases) {
+    SCOPED_TRACE(c.name);
+    Position pos;
+    ASSERT_TRUE(setup_game(pos, c.game, "", c.fen));
+    const Answer a = search(pos, c.depth);
+    EXPECT_EQ(a.score, "mate " + std::to_string(c.moves)) << a.text;
+    if (c.moves > 0)
+      EXPECT_EQ(a.best, c.key) << a.text;
+    else
+      EXPECT_NE(legal_move(pos, a.best), MOVE_NONE) << a.text;
+    // The line shown is the mate itself: legal moves, one fewer than twice
+    // the distance, ending with the loser to move and beaten.
+    ASSERT_EQ(a.pv.size(), size_t(2 * std::abs(c.moves) - (c.moves > 0))) << a.text;
+    const Color loser = c.moves > 0 ? ~pos.side_to_move() : pos.side_to_move();
+    auto states = std::make_shared<Search::StateStack>();
+    for (const std::string& w : a.pv) {
+      const Move m = legal_move(pos, w);
+      ASSERT_NE(m, MOVE_NONE) << w << " in " << a.text;
+      states->emplace_back();
+      pos.do_move(m, states->back());
+    }
+    EXPECT_TRUE(status(pos) == Status::Lost || (MoveList<LEGAL>(pos).size() == 0 && pos.checkers())) << a.text;
+    EXPECT_EQ(pos.side_to_move(), loser) << a.text;
+  }
+}
+
+// The magician on d4 can lower the d6 warrior to an archer (950 in the
+// middle game) or the f6 archer to a sword (450). Only the first is sound:
+// after any other move the warrior takes the magician (d6d4, or by c5 or e5
+// after a side step), or nothing is won, while the demoted archer no longer
+// reaches it. Shown by the material after each white move and Black's best
+// reply; the search must choose the demotion by a clear margin.
+TEST_F(SearchTest, MagicianDemotionThatWinsMaterial) {
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", "k7/8/3w1a2/8/3M4/8/7A/7K w 0 1"));
+  auto material = [](const Position& p) {  // White minus Black, middle-game values
+    int sum = 0;
+    for (Square s = SQ_A1; s <= SQ_H8; ++s)
+      if (!p.is_empty(s))
+        sum += (color_of(p.piece_on(s)) == WHITE ? 1 : -1) * PieceValue[0][p.piece_on(s)];
+    return sum;
+  };
+  const int before = material(pos);
+  std::vector<Move> others;
+  int bestGain = -100000, secondGain = -100000;
+  std::string bestMove;
+  for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
+    StateInfo st;
+    pos.do_move(ms.move, st);
+    int worst = 100000;
+    for (const MoveStack& reply : MoveList<LEGAL>(pos)) {
+      StateInfo st2;
+      pos.do_move(reply.move, st2);
+      worst = std::min(worst, material(pos) - before);
+      pos.undo_move(reply.move);
+    }
+    pos.undo_move(ms.move);
+    if (worst > bestGain) {
+      secondGain = bestGain;
+      bestGain = worst;
+      bestMove = text_of(ms.move);
+    } else
+      secondGain = std::max(secondGain, worst);
+    if (text_of(ms.move) != "d4d6")
+      others.push_back(ms.move);
+  }
+  ASSERT_EQ(bestMove, "d4d6");
+  EXPECT_EQ(type_of(legal_move(pos, "d4d6")), DEMOTION);
+  EXPECT_EQ(bestGain, PieceValue[0][WARRIOR] - PieceValue[0][ARCHER]);
+  EXPECT_LE(secondGain, 0);
+
+  const Answer best = search(pos, 6);
+  EXPECT_EQ(best.best, "d4d6") << best.text;
+  const Answer rest = search(pos, 6, nullptr, others);
+  EXPECT_GE(centi_swords(best.score) - centi_swords(rest.score), 300) << best.text << rest.text;
+}
+
+// ---------------------------------------------------------------------------
+// Draw rules inside the search. With the default contempt a draw is worth
+// one sword less than nothing to the side to move at the root: "cs -100".
+
+// The lone vorn archer on d1 is mated in two, unless the fifty-move count
+// runs out first: at 97 a quiet move, any reply and another quiet move
+// bring it to 100 before Black's second move. The search must see the
+// count inside the tree, prefer the draw, and lose without it.
+TEST_F(SearchTest, FiftyMoveCountReachedInsideTheTree) {
+  const std::string board = "5a2/8/2f1n3/2a5/8/8/8/3J4 w ";
+  Position fresh, late;
+  ASSERT_TRUE(setup_game(fresh, "magician", "", board + "0 1"));
+  EXPECT_TRUE(loses_within(fresh, 2));
+  EXPECT_FALSE(loses_within(fresh, 1));
+  EXPECT_EQ(search(fresh, 6).score, "mate -2");
+
+  ASSERT_TRUE(setup_game(late, "magician", "", board + "97 1"));
+  EXPECT_TRUE(secures_draw(late, 2));
+  const Answer a = search(late, 6);
+  EXPECT_EQ(a.score, "cs -100") << a.text;
+  const Move m = legal_move(late, a.best);
+  ASSERT_NE(m, MOVE_NONE) << a.text;
+  EXPECT_TRUE(move_secures_draw(late, m, 2)) << a.best << " lets Black win";
+}
+
+// White's vorn archer, alone against archer, warrior and vorn, is mated in
+// two. But the position after h5g4 has come twice already (at the set-up
+// and four plies later), so h5g4 now makes its third occurrence: a draw
+// the losing side plays into, while its other moves still lose.
+TEST_F(SearchTest, LosingSideRepeatsThePosition) {
+  const std::string before = "8/a2w4/8/8/6J1/8/3k4/8 b 1 1";
+  const std::string history = "a7a6 g4h5 a6a7 h5g4 a7a6 g4h5 a6a7";
+  Position pos;
+  Search::StateStackPtr states;
+  ASSERT_TRUE(setup_with_moves(pos, "magician", before, history, states));
+
+  Position fresh;  // the same board without its past
+  ASSERT_TRUE(setup_game(fresh, "magician", "", "8/a2w4/8/7J/8/8/3k4/8 w 0 1"));
+  EXPECT_EQ(fresh.key(), pos.key());
+  EXPECT_TRUE(loses_within(fresh, 2));
+  EXPECT_FALSE(loses_within(fresh, 1));
+  EXPECT_EQ(search(fresh, 6).score, "mate -2");
+
+  const Move repeat = legal_move(pos, "h5g4");
+  ASSERT_NE(repeat, MOVE_NONE);
+  for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
+    StateInfo st;
+    pos.do_move(ms.move, st);
+    if (ms.move == repeat)
+      EXPECT_TRUE(three_fold(pos));
+    else
+      EXPECT_TRUE(wins_within(pos, 2)) << text_of(ms.move) << " does not lose";
+    pos.undo_move(ms.move);
+  }
+  const Answer a = search(pos, 6, states);
+  EXPECT_EQ(a.score, "cs -100") << a.text;
+  EXPECT_EQ(a.best, "h5g4") << a.text;
+}
+
+// White, a magician and an archer up, would play g5f4. But the position
+// after g5f4 has come twice already (at the set-up and four plies later),
+// so a third g5f4 would draw: the side ahead plays another move and keeps
+// its score.
+TEST_F(SearchTest, SideAheadAvoidsTheRepetition) {
+  const std::string before = "8/8/2K5/a7/5A2/2M3A1/8/5f2 b 1 1";
+  const std::string history = "a5a4 f4g5 a4a5 g5f4 a5a4 f4g5 a4a5";
+  Position fresh;
+  ASSERT_TRUE(setup_game(fresh, "magician", "", "8/8/2K5/a5A1/8/2M3A1/8/5f2 w 0 1"));
+  const Answer first = search(fresh, 5);
+  ASSERT_EQ(first.best, "g5f4") << first.text;
+
+  Position pos;
+  Search::StateStackPtr states;
+  ASSERT_TRUE(setup_with_moves(pos, "magician", before, history, states));
+  ASSERT_EQ(pos.key(), fresh.key());
+  {
+    StateInfo st;
+    const Move repeat = legal_move(pos, "g5f4");
+    pos.do_move(repeat, st);
+    EXPECT_TRUE(three_fold(pos));
+    pos.undo_move(repeat);
+  }
+  const Answer a = search(pos, 5, states);
+  EXPECT_NE(a.best, "g5f4") << a.text;
+  EXPECT_NE(legal_move(pos, a.best), MOVE_NONE) << a.text;
+  EXPECT_GT(centi_swords(a.score), 500) << a.text;
+}
+
+// ---------------------------------------------------------------------------
+// Finished games: a side without its leader, a captive already home
+
+struct FinishedCase {
+  const char* name;
+  const char* game;
+  std::string fen;
+  const char* moves;  // played before the search
+  const char* score;
+  const char* best;
+};
+
+const FinishedCase FinishedCases[] = {
+    // Black's vorn stands attacked with White to move, as only a set-up can
+    // have it; the capture ends the game.
+    {"take_the_leader", "magician", "8/8/8/8/8/2k5/1A6/J7 w 0 1", "", "mate 1", "b2c3"},
+    {"leader_taken", "magician", "8/8/8/8/8/2k5/1A6/J7 w 0 1", "b2c3", "mate 0", "(none)"},
+    {"captive_home_black_to_move", "rescuegeneral", "7k/8/8/8/A7/8/8/J7 b 0 1" + siege1_tail("a4"), "", "mate 0",
+     "(none)"},
+    {"captive_home_white_to_move", "rescuegeneral", "7k/8/8/8/A7/8/8/J7 w 0 1" + siege1_tail("a4"), "", "mate 0",
+     "(none)"},
+    // The winner is the side whose win square the captive reached, here
+    // Black's h5, though a white archer carried it there.
+    {"captive_on_the_other_side_s_square", "rescuegeneral", "7k/8/8/7A/8/8/8/J7 w 0 1" + siege1_tail("h5"), "",
+     "mate 0", "(none)"},
+    {"carry_the_captive_home", "rescuegeneral", "7k/8/8/A7/8/8/8/J7 w 0 1" + siege1_tail("a5"), "", "mate 1", "a5a4"},
+    {"carried_home", "rescuegeneral", "7k/8/8/A7/8/8/8/J7 w 0 1" + siege1_tail("a5"), "a5a4", "mate 0", "(none)"},
+};
+
+TEST_F(SearchTest, FinishedGamesScoreAsDecided) {
+  for (const FinishedCase& c : FinishedCases) {
+    SCOPED_TRACE(c.name);
+    for (int depth : {1, 4}) {
+      Position pos;
+      Search::StateStackPtr states;
+      ASSERT_TRUE(setup_with_moves(pos, c.game, c.fen, c.moves, states));
+      const Answer a = search(pos, depth, states);
+      EXPECT_EQ(a.score, c.score) << a.text;
+      EXPECT_EQ(a.best, c.best) << a.text;
+      EXPECT_EQ(a.ponder, "(none)") << a.text;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Legal answers over random games
+
+// Every few plies of seeded random games of each game type, a short search
+// must name a legal move, readable back as that move, and a ponder move
+// legal after it; a position without moves answers "(none)".
+TEST_F(SearchTest, BestAndPonderMovesAreLegalInRandomGames) {
+#ifdef NDEBUG
+  constexpr int Games = 4, Plies = 80, Every = 2, Depths = 3;
+#else
+  constexpr int Games = 2, Plies = 48, Every = 4, Depths = 2;
+#endif
+  std::mt19937 rng(20261218);
+  int searched = 0;
+  for (const StartBoard& board : startBoards) {
+    for (int g = 0; g < Games; ++g) {
+      SCOPED_TRACE(std::string(board.name) + " game " + std::to_string(g));
+      Position pos;
+      ASSERT_TRUE(setup_game(pos, board.name, "", ""));
+      auto states = std::make_shared<Search::StateStack>();
+      for (int ply = 0; ply < Plies; ++ply) {
+        MoveList<LEGAL> moves(pos);
+        if (ply % Every == 0) {
+          const Answer a = search(pos, 1 + ply / Every % Depths, states);
+          ++searched;
+          if (moves.size() == 0) {
+            EXPECT_EQ(a.best, "(none)") << pos.fen();
+            break;
+          }
+          std::string text = a.best;
+          const Move m = move_from_uci(pos, text);
+          ASSERT_TRUE((m != MOVE_NONE && moves.contains(m))) << pos.fen() << "\n" << a.text;
+          EXPECT_EQ(text_of(m), a.best);
+          if (a.ponder != "(none)") {
+            StateInfo st;
+            pos.do_move(m, st);
+            std::string reply = a.ponder;
+            const Move p = move_from_uci(pos, reply);
+            EXPECT_TRUE((p != MOVE_NONE && MoveList<LEGAL>(pos).contains(p))) << pos.fen() << "\n" << a.text;
+            pos.undo_move(m);
+          }
+        }
+        Color winner;
+        if (moves.size() == 0 || (do_siege1 && pos.isSiege1Win(winner)) || three_fold(pos))
+          break;
+        const Move m = (moves.begin() + std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng))->move;
+        states->emplace_back();
+        pos.do_move(m, states->back());
+      }
+    }
+  }
+  EXPECT_GT(searched, 60);
+}
+
+}  // namespace
