@@ -58,7 +58,8 @@ void init_search() {
 // ("mate 2", "cs -100", ...) and the two moves of the "bestmove" line.
 struct Answer {
   std::string score, best, ponder, text;
-  std::vector<std::string> pv;  // of the last "info depth" line
+  std::vector<std::string> pv;     // of the last "info depth" line
+  std::vector<std::string> other;  // lines that are neither "info" nor "bestmove"
 };
 
 // Searches pos to the depth, as "go depth N" after "position" does: the
@@ -97,7 +98,8 @@ Answer search(Position& pos, int depth, Search::StateStackPtr states = nullptr,
       std::istringstream words(line);
       std::string word;
       words >> word >> a.best >> word >> a.ponder;
-    }
+    } else if (line.rfind("info ", 0) != 0)
+      a.other.push_back(line);
   }
   return a;
 }
@@ -163,7 +165,9 @@ bool wins_within(Position& pos, int n);
 
 // The side to move loses within n moves of the other side, whatever it
 // plays: mated (no move while attacked), or every move lets the other side
-// win within n - 1 more. A stalemate is a draw.
+// win within n more. With n = 0 that is a side whose every move ends the
+// game against it, as a holder forced onto the other side's win square. A
+// stalemate is a draw.
 bool loses_within(Position& pos, int n) {
   const Status s = status(pos);
   if (s != Status::Open)
@@ -171,8 +175,6 @@ bool loses_within(Position& pos, int n) {
   MoveList<LEGAL> moves(pos);
   if (moves.size() == 0)
     return pos.checkers() != 0;
-  if (n == 0)
-    return false;
   for (const MoveStack& ms : moves) {
     StateInfo st;
     pos.do_move(ms.move, st);
@@ -318,6 +320,12 @@ const ForcedCase ForcedCases[] = {
     // The a1 sword hands the captive to the vorn archer on a2 (nothing
     // moves), which carries it home by b3 and a4, even when the a3
     // magician1 demotes it to a vorn sword or steps onto a4 itself.
+    // The g6 bondsman takes the f5 one. Should the c4 vorn sword take the
+    // captive from its holder on b5, f5d6 leaves it one move, onto a4:
+    // White's win square, so Black's own move ends the game in White's
+    // favour, four plies from now.
+    {"rescuegeneral_holder_forced_onto_the_win_square", "rescuegeneral",
+     "8/8/6FG/1H3f2/2i5/8/8/8 w 0 1" + siege1_tail("b5"), 2, "g6f5", 4},
     {"rescuegeneral_hand_over_home_in_3", "rescuegeneral", "8/8/4i3/8/8/g7/J7/S5H1 w 0 1" + siege1_tail("a1"), 3,
      "a1a2", 6},
     // The warrior's two steps from g5 to e6 leave the d8 vorn b8, a8 and b7,
@@ -351,14 +359,17 @@ TEST_F(SearchTest, ForcedResultsFoundWithTheirExactDistance) {
     ASSERT_TRUE(setup_game(pos, c.game, "", c.fen));
     const Answer a = search(pos, c.depth);
     EXPECT_EQ(a.score, "mate " + std::to_string(c.moves)) << a.text;
+    EXPECT_TRUE(a.other.empty()) << a.text;
     if (c.moves > 0)
       EXPECT_EQ(a.best, c.key) << a.text;
     else
       EXPECT_NE(legal_move(pos, a.best), MOVE_NONE) << a.text;
-    // The line shown is the mate itself: legal moves, one fewer than twice
-    // the distance, ending with the loser to move and beaten.
-    ASSERT_EQ(a.pv.size(), size_t(2 * std::abs(c.moves) - (c.moves > 0))) << a.text;
+    // The line shown is the win itself: legal moves that finish the game
+    // for the right side within the distance (the last move the loser's
+    // own, when it has nothing but a move that loses).
     const Color loser = c.moves > 0 ? ~pos.side_to_move() : pos.side_to_move();
+    const size_t plies = 2 * std::abs(c.moves);
+    EXPECT_TRUE(a.pv.size() == plies || a.pv.size() == plies - 1) << a.text;
     auto states = std::make_shared<Search::StateStack>();
     for (const std::string& w : a.pv) {
       const Move m = legal_move(pos, w);
@@ -366,8 +377,11 @@ TEST_F(SearchTest, ForcedResultsFoundWithTheirExactDistance) {
       states->emplace_back();
       pos.do_move(m, states->back());
     }
-    EXPECT_TRUE(status(pos) == Status::Lost || (MoveList<LEGAL>(pos).size() == 0 && pos.checkers())) << a.text;
-    EXPECT_EQ(pos.side_to_move(), loser) << a.text;
+    const Status end = status(pos);
+    if (end == Status::Open) {
+      EXPECT_TRUE(MoveList<LEGAL>(pos).size() == 0 && pos.checkers()) << "not finished: " << a.text;
+    }
+    EXPECT_EQ(end == Status::Won ? ~pos.side_to_move() : pos.side_to_move(), loser) << a.text;
   }
 }
 
@@ -559,7 +573,8 @@ TEST_F(SearchTest, FinishedGamesScoreAsDecided) {
 
 // Every few plies of seeded random games of each game type, a short search
 // must name a legal move, readable back as that move, and a ponder move
-// legal after it; a position without moves answers "(none)".
+// legal after it; a position without moves answers "(none)". Nothing but
+// "info" and "bestmove" lines may reach the client.
 TEST_F(SearchTest, BestAndPonderMovesAreLegalInRandomGames) {
 #ifdef NDEBUG
   constexpr int Games = 4, Plies = 80, Every = 2, Depths = 3;
@@ -579,6 +594,7 @@ TEST_F(SearchTest, BestAndPonderMovesAreLegalInRandomGames) {
         if (ply % Every == 0) {
           const Answer a = search(pos, 1 + ply / Every % Depths, states);
           ++searched;
+          EXPECT_TRUE(a.other.empty()) << pos.fen() << "\n" << a.text;
           if (moves.size() == 0) {
             EXPECT_EQ(a.best, "(none)") << pos.fen();
             break;
