@@ -443,22 +443,25 @@ TEST_F(SearchTest, MagicianDemotionThatWinsMaterial) {
 // The lone vorn archer on d1 is mated in two, unless the fifty-move count
 // runs out first: at 97 a quiet move, any reply and another quiet move
 // bring it to 100 before Black's second move. The search must see the
-// count inside the tree, prefer the draw, and lose without it.
+// count inside the tree, prefer the draw, and lose without it. The same
+// holds for Black in the position turned half a circle.
 TEST_F(SearchTest, FiftyMoveCountReachedInsideTheTree) {
-  const std::string board = "5a2/8/2f1n3/2a5/8/8/8/3J4 w ";
-  Position fresh, late;
-  ASSERT_TRUE(setup_game(fresh, "magician", "", board + "0 1"));
-  EXPECT_TRUE(loses_within(fresh, 2));
-  EXPECT_FALSE(loses_within(fresh, 1));
-  EXPECT_EQ(search(fresh, 6).score, "mate -2");
+  for (const std::string board : {"5a2/8/2f1n3/2a5/8/8/8/3J4 w ", "4j3/8/8/8/5A2/3N1F2/8/2A5 b "}) {
+    SCOPED_TRACE(board);
+    Position fresh, late;
+    ASSERT_TRUE(setup_game(fresh, "magician", "", board + "0 1"));
+    EXPECT_TRUE(loses_within(fresh, 2));
+    EXPECT_FALSE(loses_within(fresh, 1));
+    EXPECT_EQ(search(fresh, 6).score, "mate -2");
 
-  ASSERT_TRUE(setup_game(late, "magician", "", board + "97 1"));
-  EXPECT_TRUE(secures_draw(late, 2));
-  const Answer a = search(late, 6);
-  EXPECT_EQ(a.score, "cs -100") << a.text;
-  const Move m = legal_move(late, a.best);
-  ASSERT_NE(m, MOVE_NONE) << a.text;
-  EXPECT_TRUE(move_secures_draw(late, m, 2)) << a.best << " lets Black win";
+    ASSERT_TRUE(setup_game(late, "magician", "", board + "97 1"));
+    EXPECT_TRUE(secures_draw(late, 2));
+    const Answer a = search(late, 6);
+    EXPECT_EQ(a.score, "cs -100") << a.text;
+    const Move m = legal_move(late, a.best);
+    ASSERT_NE(m, MOVE_NONE) << a.text;
+    EXPECT_TRUE(move_secures_draw(late, m, 2)) << a.best << " lets the other side win";
+  }
 }
 
 // White's vorn archer, alone against archer, warrior and vorn, is mated in
