@@ -433,11 +433,11 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
       const Square q = vorn_square(them);
       const Piece captured = board[to];
       if (to == q) {
+        // With three or more bondsmen no single one is left: taking one
+        // leaves them several leaders, none of them in check.
         r = getSingleBondsmanSq(them, to);
-        if (r == NO_SQUARE) {
-          sync_cout << fen() << "\n" << square_to_string(from) << square_to_string(to) << "\n(MGC)!bondsman sq?" << sync_endl;
+        if (r == NO_SQUARE)
           return false;
-        }
       } else if (captured == piece_of(them, BONDSMAN) && pieceCount[them][BONDSMAN] == 1 && hasVornTypePiece(them))
         r = q;
       else if (captured == piece_of(them, BONDSMAN) && pieceCount[them][BONDSMAN] == 2 && !hasVornTypePiece(them))

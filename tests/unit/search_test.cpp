@@ -572,6 +572,17 @@ TEST_F(SearchTest, FinishedGamesScoreAsDecided) {
 }
 
 // ---------------------------------------------------------------------------
+// Under the bondsmen-leaders rule a side may lead with three bondsmen:
+// taking one leaves two, so the move checks nobody, and the search has
+// nothing to say about it beyond its answer.
+TEST_F(SearchTest, TakingOneOfThreeLeadingBondsmenChecksNobodyQuietly) {
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", "8/5F1F/1F6/3f4/8/3kM3/8/S7 b 1 1"));
+  const Answer a = search(pos, 3);
+  EXPECT_TRUE(a.other.empty()) << a.text;
+  EXPECT_NE(a.best, "(none)");
+}
+
 // Legal answers over random games
 
 // Every few plies of seeded random games of each game type, a short search
