@@ -5,6 +5,7 @@
 # the protocol tests and by the measuring tools; it defines functions only.
 #
 #   session_start ENGINE        start the engine in a scratch directory
+#   session_open ENGINE SECONDS start it, clean up at exit, read to its prompt
 #   send LINE...                send each argument as one line
 #   expect REGEX [SECONDS]      read until a line matches (it is left in LINE)
 #   session_quit [SECONDS]      send "quit", read to the end, wait for exit
@@ -28,6 +29,12 @@ session_slow_factor() {  # ENGINE [KIND]
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
+
+session_open() {  # ENGINE SECONDS
+  session_start "$1"
+  trap session_cleanup EXIT
+  expect '^Type \? for help' "$2"
+}
 
 # The deadline SECONDS from now (with or without a fraction: "5", "0.25"),
 # in microseconds of the epoch, left in DEADLINE. Reading a line must not

@@ -41,9 +41,7 @@ failure() {
   fail=1
 }
 
-session_start "$engine"
-trap session_cleanup EXIT
-expect '^Type \? for help' "$AT_ONCE" || failure "start-up: no prompt"
+session_open "$engine" "$AT_ONCE" || failure "start-up: no prompt"
 
 # The legal moves of each position, from the engine's own listing.
 legal=()

@@ -37,9 +37,7 @@ failure() {
 
 GOES=0  # the "go" commands accepted so far: each owes exactly one bestmove
 
-session_start "$engine"
-trap session_cleanup EXIT
-expect '^Type \? for help' "$AT_ONCE" || failure "start-up: no prompt"
+session_open "$engine" "$AT_ONCE" || failure "start-up: no prompt"
 
 # The answer just read must be legal: its move in POS, its ponder move
 # after that move. "(none)" is right only when POS has no legal move.

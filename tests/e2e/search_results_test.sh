@@ -19,9 +19,7 @@ failure() {
   fail=1
 }
 
-session_start "$engine"
-trap session_cleanup EXIT
-expect '^Type \? for help' "$SHORT" || failure "start-up: no prompt"
+session_open "$engine" "$SHORT" || failure "start-up: no prompt"
 
 TOWER='Tower { d4 e4 d5 e5 } Breached { d4 } WinSquaresWhite { a4 } WinSquaresBlack { h5 }'
 
