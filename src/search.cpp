@@ -474,6 +474,10 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
                                  [move](const RootMove& rm) { return rm.pv[0] == move; }) == RootMoves.end())
       continue;
 
+    // The table's line for the position after the move is loaded while
+    // the move is judged.
+    TT->prefetch(pos.key_after(move));
+
     // Step 13.1
     ++moveCount;
     if (type_of(move) == EXCHANGE)
@@ -551,7 +555,6 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     ss->currentMove = move;
     if (!captureOrSpecial && quietCount < 64)
       quietsSearched[quietCount++] = move;
-    TT->prefetch(pos.key_after(move));
     pos.pushMoveStack(move);
     StateInfo st;
     pos.do_move(move, st, ci, checkingMove);
@@ -751,7 +754,6 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
   // Step 7: the move loop.
   auto searchMove = [&](Move move, bool checkingMove) -> bool {
     ss->currentMove = move;
-    TT->prefetch(pos.key_after(move));
     pos.pushMoveStack(move);
     StateInfo st;
     pos.do_move(move, st, ci, checkingMove);
@@ -779,6 +781,9 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
 
   for (Move move; (move = mp.get_next_move<false>()) != MOVE_NONE;) {
     VORN_ASSERT(is_ok(move));
+    // The table's line for the position after the move is loaded while
+    // the move is judged.
+    TT->prefetch(pos.key_after(move));
     const bool checkingMove = pos.move_attacks_leader(move, ci);
     const bool winsSiege = pos.isSiege1WinMove(move);
     MoveExchange exchange(pos, move);
