@@ -21,6 +21,7 @@ constexpr size_t MaxClusterCount = size_t(1) << 31;
 constexpr size_t MbTooLarge = 2 * (MaxClusterCount * sizeof(TTCluster) >> 20);
 
 constexpr size_t LargePageSize = size_t(2) << 20;
+constexpr size_t PrefaultLimitMb = 1024;
 
 [[noreturn]] void allocation_failed(size_t mbSize) {
   std::cerr << "Failed to allocate " << mbSize << "MB for transposition table." << std::endl;
@@ -32,8 +33,8 @@ constexpr size_t LargePageSize = size_t(2) << 20;
 TranspositionTable::~TranspositionTable() { std::free(mem); }
 
 // Zero-filled storage comes from calloc: fresh pages arrive zeroed from the
-// system, so a large table costs resident memory only as the search fills
-// it. A table too large for the cluster count is a failed allocation too.
+// system. A table too large for the cluster count is a failed allocation
+// too.
 // Probes land anywhere in the table, so with small pages nearly every one
 // misses the address cache as well: the table asks for large pages where
 // the system grants them on request.
@@ -63,6 +64,13 @@ void TranspositionTable::set_size(size_t mbSize) {
   if (alignment == LargePageSize)
     madvise(table, bytes, MADV_HUGEPAGE);
 #endif
+  // A table of a usual size is made resident now rather than by the first
+  // search, whose first probes would otherwise wait for the system to find
+  // and clear its pages (tens of milliseconds of a short clock). A huge one
+  // is left to come in as it is used, so that asking for it costs no
+  // memory before a search needs it.
+  if (mbSize <= PrefaultLimitMb)
+    clear();
 }
 
 void TranspositionTable::clear() {
