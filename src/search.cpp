@@ -8,6 +8,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "notation.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "rkiss.h"
 #include "thread.h"
 #include "timeman.h"
 #include "tt.h"
@@ -959,6 +961,73 @@ void Search::set_root_moves(const Position& pos, const std::vector<Move>& search
 }
 
 // ---------------------------------------------------------------------------
+// Skill levels
+
+Move Search::skill_pick(const RootMove* rootMoves, int count, int level, Value swordValue, RKISS& rng) {
+  VORN_ASSERT(count > 0);
+  const int64_t top = rootMoves[0].score;
+  const int64_t variance = std::clamp<int64_t>(top - rootMoves[count - 1].score, 0, swordValue);
+  const int64_t weakness = 120 - 2 * level;
+  // Below every score, so that the first candidate is taken even when no
+  // line was searched (all at -30001).
+  Move best = MOVE_NONE;
+  int64_t maxScore = INT64_MIN;
+  for (int i = 0; i < count; ++i) {
+    int64_t s = rootMoves[i].score;
+    if (i > 0 && rootMoves[i - 1].score > s + 2 * swordValue)
+      break;
+    const uint32_t r = rng.rand<uint32_t>();
+    s += (std::max<int64_t>(top - s, 0) * weakness + variance * (r % weakness)) / 128;
+    if (s > maxScore) {
+      maxScore = s;
+      best = rootMoves[i].pv[0];
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// The weakened play of one search: below the top level the root searches
+// at least four lines, picks its move once the iteration of depth
+// level + 1 is done (or, stopped earlier, from the last scores) and plays
+// it. The generator keeps its state from search to search; a random number
+// of draws taken by the clock first makes the pick depend on the moment.
+class Skill {
+ public:
+  explicit Skill(int lvl) : level(lvl) {}
+  Skill(const Skill&) = delete;
+  Skill& operator=(const Skill&) = delete;
+  ~Skill() {
+    if (!enabled())
+      return;
+    const Move m = best != MOVE_NONE ? best : select_move();
+    const auto it =
+        std::find_if(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+    VORN_ASSERT(it != RootMoves.end());
+    if (it != RootMoves.end())
+      std::swap(RootMoves[0], *it);
+  }
+
+  bool enabled() const { return level < SKILL_LEVEL_MAX; }
+  bool picks_at(int depth) const { return enabled() && depth == level + 1; }
+
+  Move select_move() {
+    static RKISS rng;
+    for (int n = int(Time::now() % 50); n > 0; --n)
+      rng.rand<uint32_t>();
+    best = skill_pick(RootMoves.data(), PVSize, level, Value(SwordValueMg), rng);
+    return best;
+  }
+
+ private:
+  const int level;
+  Move best = MOVE_NONE;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // Stopping and pondering
 
 namespace {
@@ -1081,7 +1150,7 @@ void log_search(Writer write) {
 // several principal variations in an aspiration window around its last
 // score, until a limit, the clock or a stop ends them. best receives the
 // root move to play.
-void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore) {
+void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& skill) {
   bool bestMoveNeverChanged = true;
   Value value = VALUE_ZERO;
 
@@ -1140,6 +1209,9 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore) {
       break;
     Signals.firstIterationDone = true;
     value = RootMoves[0].score;
+
+    if (skill.picks_at(depth))
+      skill.select_move();
 
     log_search([&](std::ostream& log) {
       log << format_readable_pv(RootPos, depth, value, elapsed_time(), RootMoves[0].pv) << std::endl;
@@ -1253,11 +1325,19 @@ void Search::get_best_move() {
     TT->new_search();
     H.clear();
 
-    PVSize = std::min(std::max(int(Options["MultiPV"]), 1), int(RootMoves.size()));
+    // A weakened engine chooses among at least four lines.
+    const int level = int(Options["Skill Level"]);
+    PVSize = std::max(int(Options["MultiPV"]), 1);
+    if (level < SKILL_LEVEL_MAX)
+      PVSize = std::max(PVSize, 4);
+    PVSize = std::min(PVSize, int(RootMoves.size()));
 
-    iterative_deepening(stack + 1, best, shownScore);
-
-    if (best.pv[0] == MOVE_NONE && RootMoves[0].pv[0] != MOVE_NONE)
+    {
+      Skill skill(level);
+      iterative_deepening(stack + 1, best, shownScore, skill);
+    }
+    // The skill's pick stands first now.
+    if (level < SKILL_LEVEL_MAX || (best.pv[0] == MOVE_NONE && RootMoves[0].pv[0] != MOVE_NONE))
       best = RootMoves[0];
 
     Threads.timer_thread()->set_interval(0);

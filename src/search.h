@@ -19,6 +19,7 @@
 #include "types.h"
 
 class Position;
+class RKISS;
 struct SplitNode;
 struct StateInfo;
 
@@ -150,6 +151,20 @@ extern std::atomic<bool> benchmarkSearch;
 // work under it, so that no wake-up is lost between a test and a wait.
 void stop_search();
 void ponderhit();
+
+// The levels of "Skill Level": at the top level the engine plays its best
+// move; below it, one picked among several principal variations.
+constexpr int SKILL_LEVEL_MAX = 20;
+
+// The weakened engine's pick among the first count root moves (best first):
+// each score is pulled towards the best score by (120 - 2 level)/128 of the
+// gap and given a random bonus of up to that share of the spread of the
+// scores (at most a sword); the highest adjusted score wins, the earlier of
+// equal ones. A move more than two swords below the one ranked above it
+// ends the candidates. Negative terms count as 0, so that lines an
+// interrupted iteration left out of order cannot wrap the sums. Draws one
+// number from rng per candidate.
+Move skill_pick(const RootMove* rootMoves, int count, int level, Value swordValue, RKISS& rng);
 
 // Fills RootMoves with the legal moves of pos in generation order, only
 // those of searchMoves when it names any.

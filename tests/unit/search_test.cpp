@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -572,6 +573,40 @@ TEST_F(SearchTest, FinishedGamesScoreAsDecided) {
 }
 
 // ---------------------------------------------------------------------------
+// Below the top skill level the engine searches four lines and plays the
+// first move of one of those it searched at depth level + 1: a legal move,
+// and a ponder move legal after it.
+TEST_F(SearchTest, WeakenedPlayPicksOneOfTheSearchedLines) {
+  Options["Skill Level"] = std::string("3");
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  for (int run = 0; run < 4; ++run) {
+    Options["MultiPV"] = std::string(run % 2 ? "4" : "1");
+    const Answer a = search(pos, 6);
+    std::set<std::string> firstMoves;
+    std::istringstream lines(a.text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("info depth 4 ", 0) == 0 && line.find(" pv ") != std::string::npos) {
+        std::istringstream words(line.substr(line.find(" pv ") + 4));
+        std::string first;
+        words >> first;
+        firstMoves.insert(first);
+      }
+    }
+    // The lines are shown as many as "MultiPV" asks; four are searched.
+    ASSERT_EQ(firstMoves.size(), run % 2 ? 4u : 1u) << a.text;
+    if (run % 2) {
+      EXPECT_TRUE(firstMoves.count(a.best)) << a.text;
+    }
+    const Move m = legal_move(pos, a.best);
+    ASSERT_NE(m, MOVE_NONE) << a.text;
+    StateInfo st;
+    pos.do_move(m, st);
+    EXPECT_NE(legal_move(pos, a.ponder), MOVE_NONE) << a.text;
+    pos.undo_move(m);
+  }
+}
+
 // Under the bondsmen-leaders rule a side may lead with three bondsmen:
 // taking one leaves two, so the move checks nobody, and the search has
 // nothing to say about it beyond its answer.
