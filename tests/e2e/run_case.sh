@@ -15,8 +15,9 @@
 # With VORN_E2E_UPDATE=1 in the environment the case writes what the engine
 # printed into NAME.out instead (review the difference before committing).
 set -u
-engine=$1
-case_in=$2
+# Absolute paths: the engine runs in a scratch directory.
+engine=$(realpath "$1")
+case_in=$(realpath "$2")
 base=${case_in%.in}
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
