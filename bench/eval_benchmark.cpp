@@ -24,15 +24,12 @@
 #include "benchmark.h"
 #undef benchmark
 
-#include "bitboard.h"
-#include "endgame.h"
 #include "evaluate.h"
+#include "game_setup.h"
 #include "movegen.h"
-#include "piecevalues.h"
 #include "position.h"
 #include "rkiss.h"
 #include "search.h"
-#include "ucioption.h"
 
 namespace {
 
@@ -64,53 +61,14 @@ void fail(const std::string& message) {
   std::exit(1);
 }
 
-// The tables every position needs, built once per process. The options come
-// first, since the evaluation takes its weights from them.
-void init_engine() {
-  UCI::init(Options);
-  Bitboards::init();
-  Zobrist::init();
-  updateVariablePieceValues(false);
-  updateBasePromotablePieces();
-  Position pos;
-  pos.clear();
-  pos.initSiege(false);
-  Eval::init();
-  EndGames::init();
-}
-
 // Puts the rules of a new game of the given type into effect and sets up its
-// start board. The rule switches, siege settings, piece values and the
-// evaluation's rule-dependent weights are process-wide, so every benchmark
-// calls this before it measures, and no two game types are ever measured
-// under each other's settings.
+// start board, with the set-up the tests use. The rule switches, siege
+// settings, piece values and the evaluation's rule-dependent weights are
+// process-wide, so every benchmark calls this before it measures, and no
+// two game types are ever measured under each other's settings.
 void enter_game(GameSet& game) {
-  const std::string name = game.board->name;
-  do_promotions = 0;
-  do_base_promotions = 1;
-  do_demotions = 1;
-  do_exchanges = 1;
-  sword_can_capture_sliders = 0;
-  magician_can_demote_vorn = 1;
-  bondsmen_leaders = 1;
-  do_siege1_exchanges = 1;
-  magician_extended_demotion_sqs = 0;
-  magician2_extended_demotion_sqs = 0;
-  do_siege1 = name == "rescuegeneral";
-  do_siege2 = name == "rescuevorn";
-  lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
-  setupMagicianExtendedDemotionBB();
-  updateBasePromotablePieces();
-
-  // The piece values depend on the rules and, in siege mode 1, on the
-  // tower: set up, refresh the values, and set up again with them.
-  const char* const fen = game.board->openings[0].fen;
-  if (!game.start.set(fen, nullptr))
-    fail(std::string("the start board of ") + name + " is refused");
-  game.start.updateVariablePieceValues();
-  if (!game.start.set(fen, nullptr))
-    fail(std::string("the start board of ") + name + " is refused");
-
+  if (!setup_game(game.start, game.board->name, "", ""))
+    fail(std::string("the start board of ") + game.board->name + " is refused");
   // The refreshed piece values have made every material entry stale; the
   // evaluation's own weights follow the rules.
   Eval::init();
@@ -247,7 +205,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
 
-  init_engine();
+  init_engine_tables();
   // The benchmarks keep pointers into the sets, so the vector is sized once.
   Games.resize(GAME_TYPE_NB);
   for (int i = 0; i < GAME_TYPE_NB; ++i) {

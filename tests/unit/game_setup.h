@@ -1,7 +1,7 @@
-// Test helper: puts a game type and a list of rules words into effect (the
-// switches, siege mode, demotion patterns and piece values) and sets up a
-// position, as a game of that type with those rules would have it. Use it
-// inside a RuleGuard.
+// Test helper, also used by the micro-benchmarks: puts a game type and a
+// list of rules words into effect (the switches, siege mode, demotion
+// patterns and piece values) and sets up a position, as a game of that type
+// with those rules would have it. In a test, use it inside a RuleGuard.
 #ifndef VORN_TEST_GAME_SETUP_H
 #define VORN_TEST_GAME_SETUP_H
 
