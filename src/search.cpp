@@ -1131,6 +1131,17 @@ std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownSco
   return s.str();
 }
 
+// A stack for a search from the root: zeroed, and the root's parent
+// carries MOVE_NULL, so that the root makes no gain update.
+void clear_stack(Stack (&stack)[STACK_SIZE]) {
+  std::memset(static_cast<void*>(stack), 0, sizeof(stack));
+  stack[0].currentMove = MOVE_NULL;
+}
+
+void print_bestmove(Move best, Move ponder) {
+  sync_cout << "bestmove " << move_to_uci(best, false) << " ponder " << move_to_uci(ponder, false) << sync_endl;
+}
+
 void print_info(const std::string& text) {
   if (!text.empty())
     sync_cout << text << sync_endl;
@@ -1242,11 +1253,11 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
           ((bestMoveNeverChanged && RootPos.state()->capturedPieceType != NO_TYPE) ||
            elapsed > available * 40 / 100)) {
         const Value rbeta = std::max(value - 2 * SwordValueMg, -VALUE_INFINITE + 1);
-        (ss)->bannedMove = RootMoves[0].pv[0];
-        (ss)->noNullMove = true;
+        ss->bannedMove = RootMoves[0].pv[0];
+        ss->noNullMove = true;
         const Value v = main_search<NODE_NONPV>(RootPos, ss, rbeta - 1, rbeta, Depth(2 * depth - 6));
-        (ss)->noNullMove = false;
-        (ss)->bannedMove = MOVE_NONE;
+        ss->noNullMove = false;
+        ss->bannedMove = MOVE_NONE;
         stopNow |= v < rbeta;
       }
       if (stopNow)
@@ -1319,8 +1330,7 @@ void Search::get_best_move() {
     Threads.timer_thread()->set_interval(TimeMgr.timer_interval(Limits));
 
     Stack stack[STACK_SIZE];
-    std::memset(static_cast<void*>(stack), 0, sizeof(stack));
-    stack[0].currentMove = MOVE_NULL;
+    clear_stack(stack);
     BestMoveChanges = 0;
     TT->new_search();
     H.clear();
@@ -1377,8 +1387,7 @@ void Search::get_best_move() {
     if (ponderMove == MOVE_NONE && !RootMoves.empty() && !finished &&
         ((MessageLevel & OUTPUT_BESTMOVE) || uciGoCommandInitiated || benchmarkSearch)) {
       Stack stack[STACK_SIZE];
-      std::memset(static_cast<void*>(stack), 0, sizeof(stack));
-      stack[0].currentMove = MOVE_NULL;
+      clear_stack(stack);
       PVIdx = 0;
       PVSize = 1;
       main_search<NODE_ROOT>(RootPos, stack + 1, -VALUE_INFINITE, VALUE_INFINITE, ONE_PLY);
@@ -1390,8 +1399,7 @@ void Search::get_best_move() {
 
   if (benchmarkSearch) {
     if (MessageLevel & OUTPUT_BESTMOVE)
-      sync_cout << "bestmove " << move_to_uci(bestMove, false) << " ponder " << move_to_uci(ponderMove, false)
-                << sync_endl;
+      print_bestmove(bestMove, ponderMove);
     return;
   }
 
@@ -1401,6 +1409,5 @@ void Search::get_best_move() {
   // client, so that a "go" sent on reading it is accepted.
   searchHasCompleted();
   if (clientSearch || (MessageLevel & OUTPUT_BESTMOVE))
-    sync_cout << "bestmove " << move_to_uci(bestMove, false) << " ponder " << move_to_uci(ponderMove, false)
-              << sync_endl;
+    print_bestmove(bestMove, ponderMove);
 }
