@@ -335,8 +335,13 @@ class Position {
   bool line_move_captured(int ply) const { return ply < std::min(ml_ix, MOVE_LINE_SIZE) && MoveIsCapture[ply]; }
   void start_move_line() { ml_ix = 0; }
   int start_ply() const { return startPly; }
-  int64_t nodes_searched() const { return nodes; }
-  void set_nodes_searched(int64_t n) { nodes = n; }
+  // The nodes made on this position (a copy starts at 0). Only the owning
+  // thread counts, but the timer reads the counts of every search thread's
+  // position, so the count is a relaxed atomic.
+  int64_t nodes_searched() const {
+    return std::atomic_ref<int64_t>(const_cast<int64_t&>(nodes)).load(std::memory_order_relaxed);
+  }
+  void set_nodes_searched(int64_t n) { std::atomic_ref<int64_t>(nodes).store(n, std::memory_order_relaxed); }
   Thread* this_thread() const { return ownerThread; }
   void set_this_thread(Thread* th) { ownerThread = th; }
 

@@ -123,7 +123,7 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo&, bool moveIsCh
   const bool siegeOn = do_siege1 || do_siege2;
 
   // Copy what is kept incrementally and link the new record.
-  ++nodes;
+  set_nodes_searched(nodes + 1);
   std::memcpy(static_cast<void*>(&newSt), st, StateCopySize);
   newSt.previous = st;
   st = &newSt;

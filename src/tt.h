@@ -5,6 +5,7 @@
 #ifndef VORN_TT_H
 #define VORN_TT_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,29 +15,45 @@ enum Bound { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 }
 
 // One stored position. The key field holds the upper 32 bits of the
 // position key; the lower bits already chose the cluster.
+//
+// Every search thread reads and writes records without a lock: a record
+// being rewritten while another thread reads it may be read half old, half
+// new, which the search tolerates (it checks the move for legality before
+// trusting it, and a wrong bound only costs search effort). Each field is
+// still read and written whole, as a relaxed atomic: on common processors
+// that is the plain load or store, and it keeps the race well defined.
 struct TTRecord {
   void save(uint32_t k, Value v, Bound b, Depth d, Move m, uint8_t g, Value statV, Value statM) {
-    key32 = k;
-    move16 = uint16_t(m);
-    bound = uint8_t(b);
-    generation8 = g;
-    value16 = int16_t(v);
-    depth16 = int16_t(d);
-    staticValue16 = int16_t(statV);
-    staticMargin16 = int16_t(statM);
+    store(key32, k);
+    store(move16, uint16_t(m));
+    store(bound, uint8_t(b));
+    store(generation8, g);
+    store(value16, int16_t(v));
+    store(depth16, int16_t(d));
+    store(staticValue16, int16_t(statV));
+    store(staticMargin16, int16_t(statM));
   }
-  void set_generation(uint8_t g) { generation8 = g; }
+  void set_generation(uint8_t g) { store(generation8, g); }
 
-  uint32_t key() const { return key32; }
-  Move move() const { return Move(move16); }
-  Bound type() const { return Bound(bound); }
-  uint8_t generation() const { return generation8; }
-  Value value() const { return Value(value16); }
-  Depth depth() const { return Depth(depth16); }
-  Value static_value() const { return Value(staticValue16); }
-  Value static_value_margin() const { return Value(staticMargin16); }
+  uint32_t key() const { return load(key32); }
+  Move move() const { return Move(load(move16)); }
+  Bound type() const { return Bound(load(bound)); }
+  uint8_t generation() const { return load(generation8); }
+  Value value() const { return Value(load(value16)); }
+  Depth depth() const { return Depth(load(depth16)); }
+  Value static_value() const { return Value(load(staticValue16)); }
+  Value static_value_margin() const { return Value(load(staticMargin16)); }
 
  private:
+  template <class T>
+  static T load(const T& field) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+  }
+  template <class T>
+  static void store(T& field, T v) {
+    std::atomic_ref<T>(field).store(v, std::memory_order_relaxed);
+  }
+
   uint32_t key32;
   uint16_t move16;
   uint8_t bound, generation8;
