@@ -4,6 +4,7 @@
 
 #include "piecevalues.h"
 #include "position.h"
+#include "thread.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ Entry* probe(const Position& pos, Table& table) {
   return e;
 }
 
-Table& table_of(const Position&) { return *MainTable; }
+Table& table_of(const Position& pos) {
+  const Thread* th = pos.this_thread();
+  return th ? *th->materialTable : *MainTable;
+}
 
 }  // namespace Material

@@ -50,9 +50,8 @@ Entry* probe(const Position& pos, Table& table);
 // The game phase alone: 128 in the middle game, 0 in the endgame.
 Phase game_phase(const Position& pos);
 
-// The table of the thread that owns pos. Until the search has threads of
-// its own every position belongs to the command loop's thread, which owns
-// one table.
+// The table of the search thread that owns pos; a position of no search
+// thread belongs to the command loop, which has a table of its own.
 Table& table_of(const Position& pos);
 
 }  // namespace Material

@@ -8,6 +8,7 @@
 #include "misc.h"
 #include "notation.h"
 #include "piecevalues.h"
+#include "thread.h"
 
 namespace {
 
@@ -443,4 +444,12 @@ Move MoveManager::get_next_move<false>() {
         return MOVE_NONE;
     }
   }
+}
+
+// Every participant of a split node draws from the master's picker, one at
+// a time under the node's lock.
+template <>
+Move MoveManager::get_next_move<true>() {
+  VORN_ASSERT(ss && ss->sp && ss->sp->mp == this);
+  return get_next_move<false>();
 }

@@ -28,9 +28,9 @@ class MoveManager {
   MoveManager(const MoveManager&) = delete;
   MoveManager& operator=(const MoveManager&) = delete;
 
-  // The next move, MOVE_NONE when there are no more. The form for a node of
-  // a split point (true) draws from that split point's shared picker while
-  // its lock is held; it is defined with the split points.
+  // The next move, MOVE_NONE when there are no more. The form for a split
+  // node (true) is called on the node's shared picker, with the node's lock
+  // held.
   template <bool SpNode>
   Move get_next_move();
 
@@ -71,5 +71,7 @@ class MoveManager {
 
 template <>
 Move MoveManager::get_next_move<false>();
+template <>
+Move MoveManager::get_next_move<true>();
 
 #endif  // VORN_MOVEPICK_H

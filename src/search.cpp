@@ -51,6 +51,7 @@ StateStackPtr SetupStates;
 std::atomic<bool> uciGoCommandInitiated{false};
 std::atomic<bool> benchmarkSearch{false};
 int64_t total_nodes_searched = 0;
+std::atomic<int64_t> splitNodesStart{0}, splitNodesLaunched{0};
 
 void set_root_globals(const Position& root) {
   RootColor = root.side_to_move();
@@ -108,8 +109,10 @@ Value DrawValue[2];
 
 TimeManager TimeMgr;
 
-// The node limit of the running search (0: none). The main search thread
-// tests it on the root position's count, which only it writes.
+// The node limit of the running search (0: none). Each search thread tests
+// it on the count of its own position, which only it writes: the root
+// position's count is exact while one thread searches; with helpers the
+// timer adds up the counts of all of them.
 int64_t NodeLimit;
 
 int PVSize, PVIdx;
@@ -268,6 +271,26 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
 template <NodeType NT>
 inline Value search_child(Position& pos, Stack* ss, Value alpha, Value beta, Depth d, int checks);
 
+// What a node's preparation hands to its move loop: the table's key, move
+// and value, the null move's threat, the static evaluation, whether the
+// side to move is in check, and whether the table move is tested for
+// being singular. A split node's helpers get the same from the node,
+// without the table.
+struct NodePlan {
+  Key posKey;
+  Move ttMove, threatMove;
+  Value ttValue, eval;
+  bool inCheck, singularNode;
+};
+
+// The move loop of a node and its end: the moves from mp, searched to
+// depth in the window (alpha, beta). SpNode: the loop of a thread working
+// at a split node, which draws from the node's shared picker and records
+// its results in the node; the master ends the node.
+template <NodeType NT, bool SpNode>
+Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, MoveManager& mp,
+                   const NodePlan& plan);
+
 template <NodeType NT>
 Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth) {
   constexpr bool PvNode = NT == NODE_PV || NT == NODE_ROOT;
@@ -295,7 +318,6 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
   if (PvNode && thisThread && ss->ply > thisThread->deepestPly.load(std::memory_order_relaxed))
     thisThread->deepestPly.store(ss->ply, std::memory_order_relaxed);
 
-  Move bestMove = MOVE_NONE;
   Move threatMove = MOVE_NONE;
 
   if (!RootNode) {
@@ -461,14 +483,43 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
 
   // Step 12: the move loop.
   MoveManager mp(pos, ttMove, depth, H, ss, PvNode ? -VALUE_INFINITE : beta);
-  CheckInfo ci(pos);
   const bool singularNode = !RootNode && depth >= (PvNode ? Depth(12) : Depth(16)) && ttMove && !banned && tte &&
                             (tte->type() & BOUND_LOWER) && tte->depth() >= depth - Depth(6);
-  Value bestValue = -VALUE_INFINITE;
-  int moveCount = 0, exchangesSeen = 0, quietCount = 0;
+  const NodePlan plan{posKey, ttMove, threatMove, ttValue, eval, inCheck, singularNode};
+  return search_moves<NT, false>(pos, ss, alpha, beta, depth, mp, plan);
+}
+
+template <NodeType NT, bool SpNode>
+Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth, MoveManager& mp,
+                   const NodePlan& plan) {
+  constexpr bool PvNode = NT == NODE_PV || NT == NODE_ROOT;
+  constexpr bool RootNode = NT == NODE_ROOT;
+
+  const Color us = pos.side_to_move();
+  Thread* const thisThread = pos.this_thread();
+  const bool inCheck = plan.inCheck;
+  const Move ttMove = plan.ttMove, threatMove = plan.threatMove, banned = ss->bannedMove;
+  const Value eval = plan.eval;
+
+  // At a split node the picker, the best value and move, alpha and the
+  // move count belong to the node: each is read and written under its
+  // lock, which is held whenever a move is drawn or a result recorded.
+  SplitNode* const sp = SpNode ? ss->sp : nullptr;
+  std::unique_lock<std::mutex> spLock;
+  if (SpNode)
+    spLock = std::unique_lock<std::mutex>(sp->lock);
+
+  CheckInfo ci(pos);
+  Value bestValue = SpNode ? sp->bestValue : -VALUE_INFINITE;
+  Move bestMove = SpNode ? sp->bestMove : MOVE_NONE;
+  int moveCount = SpNode ? sp->moveCount : 0, exchangesSeen = 0, quietCount = 0;
   Move quietsSearched[64];
 
-  for (Move move; (move = mp.get_next_move<false>()) != MOVE_NONE;) {
+  for (Move move;;) {
+    if (SpNode && !spLock.owns_lock())
+      spLock.lock();
+    if ((move = mp.get_next_move<SpNode>()) == MOVE_NONE)
+      break;
     VORN_ASSERT(is_ok(move));
     if (move == banned)
       continue;
@@ -476,14 +527,19 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
                                  [move](const RootMove& rm) { return rm.pv[0] == move; }) == RootMoves.end())
       continue;
 
+    // Step 13.1
+    if (SpNode) {
+      moveCount = ++sp->moveCount;
+      bestValue = sp->bestValue;
+      spLock.unlock();
+    } else
+      ++moveCount;
+    if (type_of(move) == EXCHANGE)
+      ++exchangesSeen;
+
     // The table's line for the position after the move is loaded while
     // the move is judged.
     TT->prefetch(pos.key_after(move));
-
-    // Step 13.1
-    ++moveCount;
-    if (type_of(move) == EXCHANGE)
-      ++exchangesSeen;
 
     if (RootNode) {
       Signals.onFirstMove = moveCount == 1;
@@ -517,9 +573,9 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
 
     // Step 13.4: a table move far better than every other is singular and
     // searched deeper.
-    if (singularNode && move == ttMove && !ext && pos.pl_move_is_legal(move, ci.pinned) &&
-        std::abs(int(ttValue)) < VALUE_KNOWN_WIN) {
-      const Value rbeta = ttValue - int(depth);
+    if (plan.singularNode && move == ttMove && !ext && pos.pl_move_is_legal(move, ci.pinned) &&
+        std::abs(int(plan.ttValue)) < VALUE_KNOWN_WIN) {
+      const Value rbeta = plan.ttValue - int(depth);
       ss->bannedMove = move;
       ss->noNullMove = true;
       const Value v = main_search<NODE_NONPV>(pos, ss, rbeta - 1, rbeta, depth / 2);
@@ -549,18 +605,24 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
 
     // Step 13.7: only legal moves count.
     if (!RootNode && !pos.pl_move_is_legal(move, ci.pinned)) {
+      if (SpNode) {
+        spLock.lock();
+        --sp->moveCount;
+      }
       --moveCount;
       continue;
     }
 
     // Step 13.8: make the move.
     ss->currentMove = move;
-    if (!captureOrSpecial && quietCount < 64)
+    if (!SpNode && !captureOrSpecial && quietCount < 64)
       quietsSearched[quietCount++] = move;
     pos.pushMoveStack(move);
     StateInfo st;
     pos.do_move(move, st, ci, checkingMove);
     const int checks = inCheck ? 1 : 0;
+    if (SpNode)
+      alpha = sp->alpha;
 
     // Step 13.9: late quiet moves are first searched at a reduced depth.
     Value value = -VALUE_INFINITE;
@@ -576,8 +638,11 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
       doFullDepthSearch = !PvNode || moveCount > 1;
 
     // Step 13.10: a zero-window search at full depth.
-    if (doFullDepthSearch)
+    if (doFullDepthSearch) {
+      if (SpNode)
+        alpha = sp->alpha;
       value = -search_child<NODE_NONPV>(pos, ss + 1, -(alpha + 1), -alpha, newDepth, checks);
+    }
 
     // Step 13.11: the full window for the first move of a principal
     // variation and for a move that may be better.
@@ -588,6 +653,12 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     pos.undo_move(move);
     pos.popMoveStack();
     VORN_ASSERT(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    if (SpNode) {
+      spLock.lock();
+      bestValue = sp->bestValue;
+      alpha = sp->alpha;
+    }
 
     // Step 13.13: an aborted search returns at once; its value means
     // nothing.
@@ -609,13 +680,36 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     // Step 13.14
     if (value > bestValue) {
       bestValue = value;
+      if (SpNode)
+        sp->bestValue = value;
       if (value > alpha) {
         bestMove = move;
-        if (value >= beta)
+        if (SpNode)
+          sp->bestMove = move;
+        if (value >= beta) {
+          if (SpNode)
+            sp->cutoff = true;
           break;
-        if (PvNode)
+        }
+        if (PvNode) {
           alpha = value;
+          if (SpNode)
+            sp->alpha = value;
+        }
       }
+    }
+
+    // Step 13.15: the rest of the moves are shared with idle threads.
+    if (!SpNode && thisThread && depth >= Threads.min_split_depth() && Threads.available_slave_exists(thisThread) &&
+        !Signals.stop.load(std::memory_order_relaxed) && !thisThread->cutoff_occurred()) {
+      VORN_ASSERT(bestValue < beta);
+      bestValue = Threads.split<false>(pos, ss, alpha, beta, bestValue, &bestMove, depth, threatMove, moveCount,
+                                       &mp, NT);
+      // A stopped or cut-off split node has no value to keep.
+      if (Signals.stop.load(std::memory_order_relaxed) || thisThread->cutoff_occurred())
+        return bestValue;
+      if (bestValue >= beta)
+        break;
     }
 
     // Step 13.16: a move that carries the captive home wins; nothing else
@@ -623,6 +717,9 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
     if (!RootNode && winsSiege)
       break;
   }
+
+  if (SpNode)
+    return bestValue;
 
   // Step 14: the end of the node.
   if (!moveCount)
@@ -634,7 +731,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
   const Bound bound = bestValue >= beta              ? BOUND_LOWER
                       : PvNode && bestMove != MOVE_NONE ? BOUND_EXACT
                                                        : BOUND_UPPER;
-  TT->store(posKey, value_to_tt(bestValue, ss->ply), bound, depth, bestMove, ss->eval, ss->staticMargin);
+  TT->store(plan.posKey, value_to_tt(bestValue, ss->ply), bound, depth, bestMove, ss->eval, ss->staticMargin);
 
   // A quiet move that cut off is remembered as a killer and gains in the
   // history; the quiet moves tried before it lose.
@@ -864,6 +961,30 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
 
 }  // namespace
 
+void Search::search_split_node(Position& pos, Stack* ss) {
+  SplitNode* const sp = ss->sp;
+  // The master has prepared the node; the copy only repeats the test that
+  // the game goes on.
+  Value decided;
+  if (game_decided(pos, ss, decided))
+    return;
+  VORN_ASSERT(sp->bestValue > -VALUE_INFINITE && sp->moveCount > 0);
+  const NodePlan plan{pos.key(), MOVE_NONE, sp->nullThreat, VALUE_NONE, ss->eval, bool(pos.checkers()), false};
+  switch (sp->nodeType) {
+    case NODE_ROOT:
+      search_moves<NODE_ROOT, true>(pos, ss, sp->alpha, sp->beta, sp->depth, *sp->mp, plan);
+      break;
+    case NODE_PV:
+      search_moves<NODE_PV, true>(pos, ss, sp->alpha, sp->beta, sp->depth, *sp->mp, plan);
+      break;
+    case NODE_NONPV:
+      search_moves<NODE_NONPV, true>(pos, ss, sp->alpha, sp->beta, sp->depth, *sp->mp, plan);
+      break;
+    default:
+      VORN_ASSERT(false);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Start-up tables
 
@@ -1085,7 +1206,10 @@ void Search::check_time() {
   // plays a searched move.
   if (!Signals.firstIterationDone)
     return;
-  const SearchProgress progress{now - SearchTime, Signals.onFirstMove, Signals.rootFailLow, 0};
+  // The search threads stop themselves at a node limit by the root
+  // position's count; with helpers the count of all of them decides.
+  const int64_t nodes = Limits.nodes && Threads.size() > 1 ? Threads.nodes_searched() : 0;
+  const SearchProgress progress{now - SearchTime, Signals.onFirstMove, Signals.rootFailLow, nodes};
   if (TimeMgr.time_is_up(Limits, progress))
     Signals.stop = true;
 }
@@ -1110,7 +1234,9 @@ std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownSco
   total_nodes_searched = RootPos.nodes_searched();
   const int64_t elapsed = elapsed_time() + 1;
   const size_t lines = std::min(RootMoves.size(), size_t(int(Options["MultiPV"])));
-  const int selDepth = Threads.main()->deepestPly;
+  int selDepth = 0;
+  for (size_t i = 0; i < Threads.size(); ++i)
+    selDepth = std::max(selDepth, Threads[i]->deepestPly.load());
 
   for (size_t i = 0; i < lines; ++i) {
     const bool updated = int(i) <= PVIdx;
@@ -1280,6 +1406,7 @@ void Search::get_best_move() {
   pseudoLegalMoveCount = failedPseudoLegalMoves = failedPseudoLegalNormal = failedPseudoLegalDemotions = 0;
   failedPseudoLegalPromotions = failedPseudoLegalExchanges = failedPseudoLegalSiege1 = 0;
   seeCnt = 0;
+  splitNodesStart = splitNodesLaunched = 0;
   RootPos.start_move_line();
 
   Value shownScore = -VALUE_INFINITE;
@@ -1289,7 +1416,8 @@ void Search::get_best_move() {
   set_root_globals(RootPos);
   TimeMgr.init(Limits, RootPos.start_ply() + RootPos.state()->pliesSinceNull, RootColor);
   NodeLimit = Limits.nodes;
-  Threads.main()->deepestPly = 0;
+  for (size_t i = 0; i < Threads.size(); ++i)
+    Threads[i]->deepestPly = 0;
 
   // A game already over has no move to play: the side without its leader,
   // or whose captive the other side carried home, has lost.

@@ -178,8 +178,16 @@ void get_best_move();
 // The timer's periodic stop test.
 void check_time();
 
-// The statistics of the last search.
+// The search of a split node by a thread that works there: the rest of
+// the node's moves, drawn from its shared picker, on the thread's own copy
+// pos of the node's position; ss is the node's entry of the thread's own
+// copy of the stack, which names the split node.
+void search_split_node(Position& pos, Stack* ss);
+
+// The statistics of the last search: split nodes opened and the searches
+// threads started at them.
 extern int64_t total_nodes_searched;
+extern std::atomic<int64_t> splitNodesStart, splitNodesLaunched;
 
 }  // namespace Search
 

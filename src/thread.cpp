@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "misc.h"
+#include "movepick.h"
 #include "position.h"
 #include "ucioption.h"
 
@@ -65,6 +67,90 @@ void Thread::terminate() {
   if (started)
     pthread_join(handle, nullptr);
   started = false;
+}
+
+bool Thread::cutoff_occurred() const {
+  for (const SplitNode* sp = activeSplit; sp; sp = sp->parent)
+    if (sp->cutoff.load(std::memory_order_relaxed))
+      return true;
+  return false;
+}
+
+bool Thread::is_available_to(const Thread* master) const {
+  if (searching)
+    return false;
+  // The node a thread waits at is its latest: it helps only the threads
+  // working there, or it could end up deep in unrelated work when its own
+  // node is done.
+  const int count = splitCount;
+  return !count || (splitNodes[count - 1].workersMask & (uint64_t(1) << master->idx));
+}
+
+void Thread::idle_loop() {
+  // Entered from split, the thread is the master of its latest split node
+  // and is searching; entered at its start, it has no split node.
+  SplitNode* const spMaster = splitCount ? activeSplit : nullptr;
+  VORN_ASSERT(!spMaster || (spMaster->master == this && searching));
+
+  while (true) {
+    // Wait for work, or for the workers of its own node to finish. With
+    // sleeping threads switched off (during a search) an idle thread spins
+    // instead, to start sooner when it is booked.
+    while ((!searching && Threads.useSleepingThreads) || exit) {
+      if (exit) {
+        VORN_ASSERT(!spMaster);
+        return;
+      }
+      std::unique_lock<std::mutex> lock(idleLock);
+      if (spMaster && !spMaster->workersMask)
+        break;
+      if (!searching && !exit)
+        idleCond.wait(lock);
+    }
+
+    if (searching) {
+      VORN_ASSERT(!exit);
+      SplitNode* sp;
+      {
+        std::lock_guard<std::mutex> lock(Threads.lock);
+        VORN_ASSERT(searching);
+        sp = activeSplit;
+      }
+      Position pos(sp->pos);
+      pos.set_this_thread(this);
+      Search::splitNodesLaunched.fetch_add(1, std::memory_order_relaxed);
+
+      // The entries around the split node's, the node's own marked with
+      // the split node; the rest start clear.
+      Search::Stack stack[Search::STACK_SIZE] = {};
+      std::memcpy(static_cast<void*>(stack), sp->ss - 1, 4 * sizeof(Search::Stack));
+      stack[1].sp = sp;
+
+      {
+        std::lock_guard<std::mutex> lock(sp->lock);
+        VORN_ASSERT(!sp->activePositions[idx]);
+        sp->activePositions[idx] = &pos;
+      }
+
+      Search::search_split_node(pos, stack + 1);
+
+      std::lock_guard<std::mutex> lock(sp->lock);
+      VORN_ASSERT(searching);
+      searching = false;
+      sp->activePositions[idx] = nullptr;
+      sp->workersMask &= ~(uint64_t(1) << idx);
+      sp->nodes += pos.nodes_searched();
+      // The last worker wakes a sleeping master. The master cannot be
+      // busy then: it helps only threads that still work for its node.
+      if (Threads.useSleepingThreads && this != sp->master && !sp->workersMask) {
+        VORN_ASSERT(!sp->master->searching);
+        sp->master->notify_one();
+      }
+    }
+
+    if (spMaster && !spMaster->workersMask)
+      return;
+  }
 }
 
 // Waits until the pool hands over a search, runs it, and says so when it
@@ -130,16 +216,133 @@ void ThreadPool::exit() {
   threads.clear();
 }
 
-void ThreadPool::read_uci_options() { VORN_ASSERT(int(Options["Threads"]) > 0); }
+void ThreadPool::read_uci_options() {
+  maxThreadsPerSplit = int(Options["Max Threads per Split Point"]);
+  minSplitDepth = Depth(int(Options["Min Split Depth"]) * ONE_PLY);
+  const size_t requested = size_t(int(Options["Threads"]));
+  VORN_ASSERT(requested > 0);
+
+  while (threads.size() < requested)
+    threads.push_back(new_thread<Thread>(int(threads.size())));
+  while (threads.size() > requested) {
+    Thread* th = threads.back();
+    threads.pop_back();
+    th->terminate();
+    delete th;
+  }
+}
+
+bool ThreadPool::available_slave_exists(const Thread* master) const {
+  for (const Thread* th : threads)
+    if (th != master && th->is_available_to(master))
+      return true;
+  return false;
+}
+
+template <bool DryRun>
+Value ThreadPool::split(Position& pos, Search::Stack* ss, Value alpha, Value beta, Value bestValue, Move* bestMove,
+                        Depth depth, Move nullThreat, int moveCount, MoveManager* mp, int nodeType) {
+  VORN_ASSERT(pos.pos_validate());
+  VORN_ASSERT(bestValue > -VALUE_INFINITE);
+  VORN_ASSERT(bestValue <= alpha);
+  VORN_ASSERT(alpha < beta);
+  VORN_ASSERT(beta <= VALUE_INFINITE);
+  VORN_ASSERT(depth > DEPTH_ZERO);
+
+  Thread* const master = pos.this_thread();
+  if (master->splitCount >= MAX_SPLIT_NODES_PER_THREAD)
+    return bestValue;
+
+  // The node is filled while no other thread can reach it: it becomes
+  // visible with the booking below, under the locks.
+  SplitNode& sp = master->splitNodes[master->splitCount];
+  sp.parent = master->activeSplit;
+  sp.master = master;
+  sp.cutoff = false;
+  sp.workersMask = uint64_t(1) << master->idx;
+  sp.depth = depth;
+  sp.bestMove = *bestMove;
+  sp.nullThreat = nullThreat;
+  sp.alpha = alpha;
+  sp.beta = beta;
+  sp.nodeType = nodeType;
+  sp.bestValue = bestValue;
+  sp.mp = mp;
+  sp.moveCount = moveCount;
+  sp.pos = pos;
+  std::fill(std::begin(sp.activePositions), std::end(sp.activePositions), nullptr);
+  sp.nodes = 0;
+  sp.ss = ss;
+  ss->sp = &sp;
+  Search::splitNodesStart.fetch_add(1, std::memory_order_relaxed);
+
+  VORN_ASSERT(master->searching);
+  master->activeSplit = &sp;
+
+  int booked = 0;
+  {
+    std::lock_guard<std::mutex> poolLock(lock);
+    std::lock_guard<std::mutex> spLock(sp.lock);
+    for (Thread* th : threads) {
+      if (DryRun || booked + 1 >= maxThreadsPerSplit)
+        break;
+      if (th == master || !th->is_available_to(master))
+        continue;
+      sp.workersMask |= uint64_t(1) << th->idx;
+      th->activeSplit = &sp;
+      th->searching = true;
+      th->notify_one();
+      ++booked;
+    }
+    ++master->splitCount;
+  }
+
+  // The master works at its own node too, and at its workers' nodes while
+  // it waits for them.
+  if (booked || DryRun) {
+    master->Thread::idle_loop();
+    VORN_ASSERT(!master->searching);
+  }
+
+  std::lock_guard<std::mutex> poolLock(lock);
+  std::lock_guard<std::mutex> spLock(sp.lock);
+  master->searching = true;
+  --master->splitCount;
+  master->activeSplit = sp.parent;
+  ss->sp = nullptr;
+  pos.set_nodes_searched(pos.nodes_searched() + sp.nodes);
+  *bestMove = sp.bestMove;
+  return sp.bestValue;
+}
+
+template Value ThreadPool::split<false>(Position&, Search::Stack*, Value, Value, Value, Move*, Depth, Move, int,
+                                        MoveManager*, int);
+template Value ThreadPool::split<true>(Position&, Search::Stack*, Value, Value, Value, Move*, Depth, Move, int,
+                                       MoveManager*, int);
+
+int64_t ThreadPool::nodes_searched() {
+  std::lock_guard<std::mutex> poolLock(lock);
+  int64_t nodes = Search::RootPos.nodes_searched();
+  for (Thread* th : threads)
+    for (int i = 0; i < th->splitCount; ++i) {
+      SplitNode& sp = th->splitNodes[i];
+      std::lock_guard<std::mutex> spLock(sp.lock);
+      nodes += sp.nodes;
+      for (uint64_t workers = sp.workersMask; workers; workers &= workers - 1)
+        if (const Position* active = sp.activePositions[__builtin_ctzll(workers)])
+          nodes += active->nodes_searched();
+    }
+  return nodes;
+}
 
 // Without threads (before init, after exit) no search runs.
 void ThreadPool::wait_for_think_finished() {
   if (threads.empty())
     return;
   MainThread* th = main();
-  std::unique_lock<std::mutex> lock(th->idleLock);
+  std::unique_lock<std::mutex> idle(th->idleLock);
   while (th->thinking)
-    idleCond.wait(lock);
+    idleCond.wait(idle);
 }
 
 void ThreadPool::start_to_get_best_move(const Position& pos, const Search::LimitsType& limits,
@@ -161,7 +364,7 @@ void ThreadPool::start_to_get_best_move(const Position& pos, const Search::Limit
   Search::set_root_moves(pos, searchMoves);
 
   MainThread* th = main();
-  std::lock_guard<std::mutex> lock(th->idleLock);
+  std::lock_guard<std::mutex> idle(th->idleLock);
   th->thinking = true;
   th->idleCond.notify_one();
 }
