@@ -506,8 +506,10 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
   // lock, which is held whenever a move is drawn or a result recorded.
   SplitNode* const sp = SpNode ? ss->sp : nullptr;
   std::unique_lock<std::mutex> spLock;
-  if (SpNode)
+  if (SpNode) {
     spLock = std::unique_lock<std::mutex>(sp->lock);
+    VORN_ASSERT(sp->bestValue > -VALUE_INFINITE && sp->moveCount > 0);
+  }
 
   CheckInfo ci(pos);
   Value bestValue = SpNode ? sp->bestValue : -VALUE_INFINITE;
@@ -968,7 +970,6 @@ void Search::search_split_node(Position& pos, Stack* ss) {
   Value decided;
   if (game_decided(pos, ss, decided))
     return;
-  VORN_ASSERT(sp->bestValue > -VALUE_INFINITE && sp->moveCount > 0);
   const NodePlan plan{pos.key(), MOVE_NONE, sp->nullThreat, VALUE_NONE, ss->eval, bool(pos.checkers()), false};
   switch (sp->nodeType) {
     case NODE_ROOT:
