@@ -1232,7 +1232,7 @@ int64_t elapsed_time() { return Time::monotonic_now() - SearchTime; }
 // Lines not yet searched at this depth show the previous iteration.
 std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownScore) {
   std::ostringstream s;
-  total_nodes_searched = RootPos.nodes_searched();
+  total_nodes_searched = Threads.nodes_searched();
   const int64_t elapsed = elapsed_time() + 1;
   const size_t lines = std::min(RootMoves.size(), size_t(int(Options["MultiPV"])));
   int selDepth = 0;

@@ -63,19 +63,18 @@ struct Answer {
   std::vector<std::string> other;  // lines that are neither "info" nor "bestmove"
 };
 
-// Searches pos to the depth, as "go depth N" after "position" does: the
-// piece values follow the position, the table starts empty, and the states
-// behind pos (its history, for the repetition test) go with it.
-Answer search(Position& pos, int depth, Search::StateStackPtr states = nullptr,
-              const std::vector<Move>& searchMoves = {}) {
+// Searches pos under the limits, as "go" after "position" does: the piece
+// values follow the position, the table starts empty, and the states
+// behind pos (its history, for the repetition test) go with it. search()
+// is "go depth N".
+Answer search_with(Position& pos, const Search::LimitsType& limits, Search::StateStackPtr states = nullptr,
+                   const std::vector<Move>& searchMoves = {}) {
   init_search();
   if (!states)
     states = std::make_shared<Search::StateStack>();
   pos.updateVariablePieceValues();
   pos.recompute_scores();
   TT->clear();
-  Search::LimitsType limits;
-  limits.depth = depth;
   Answer a;
   {
     CoutCapture capture;
@@ -103,6 +102,13 @@ Answer search(Position& pos, int depth, Search::StateStackPtr states = nullptr,
       a.other.push_back(line);
   }
   return a;
+}
+
+Answer search(Position& pos, int depth, Search::StateStackPtr states = nullptr,
+              const std::vector<Move>& searchMoves = {}) {
+  Search::LimitsType limits;
+  limits.depth = depth;
+  return search_with(pos, limits, std::move(states), searchMoves);
 }
 
 // The centi-sword number of a "cs N" score.
@@ -671,6 +677,168 @@ TEST_F(SearchTest, BestAndPonderMovesAreLegalInRandomGames) {
     }
   }
   EXPECT_GT(searched, 60);
+}
+
+// ---------------------------------------------------------------------------
+// Several threads
+
+// The searches of this group with the thread count of the parameter; the
+// pool goes back to one thread afterwards. Their depths reach the split
+// depth many times, so that the thread sanitizer sees helpers at work.
+class ThreadedSearchTest : public SearchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    Options["Threads"] = std::to_string(GetParam());
+  }
+  void TearDown() override {
+    Options["Threads"] = std::string("1");
+    Options["Max Threads per Split Point"] = std::string("5");
+  }
+};
+
+// More threads change how fast a forced result is found, never the result.
+TEST_P(ThreadedSearchTest, ForcedResultsAsWithOneThread) {
+  for (const ForcedCase& c : ForcedCases) {
+    SCOPED_TRACE(c.name);
+    Position pos;
+    ASSERT_TRUE(setup_game(pos, c.game, "", c.fen));
+    const Answer a = search(pos, c.depth + 1);
+    EXPECT_EQ(a.score, "mate " + std::to_string(c.moves)) << a.text;
+    if (c.moves > 0)
+      EXPECT_EQ(a.best, c.key) << a.text;
+    else
+      EXPECT_NE(legal_move(pos, a.best), MOVE_NONE) << a.text;
+  }
+}
+
+// Split nodes open and helpers join them: each split node is searched by
+// its master and by at most "Max Threads per Split Point" - 1 booked
+// helpers, each once. The answer is a legal move with a legal reply.
+TEST_P(ThreadedSearchTest, HelpersJoinSplitNodesWithinTheBookingLimit) {
+  Options["Max Threads per Split Point"] = std::string("4");
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  const Answer a = search(pos, 10);
+  const int64_t opened = Search::splitNodesStart, launched = Search::splitNodesLaunched;
+  EXPECT_GT(opened, 0) << a.text;
+  EXPECT_GT(launched, opened) << "no helper joined";
+  EXPECT_LE(launched, 4 * opened);
+  const Move m = legal_move(pos, a.best);
+  ASSERT_NE(m, MOVE_NONE) << a.text;
+  StateInfo st;
+  pos.do_move(m, st);
+  EXPECT_NE(legal_move(pos, a.ponder), MOVE_NONE) << a.text;
+}
+
+// "go nodes N" counts the nodes of every thread: the search stops soon
+// after N of them, with a legal move.
+TEST_P(ThreadedSearchTest, NodeLimitCountsEveryThread) {
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "basic", "", ""));
+  Search::LimitsType limits;
+#ifdef NDEBUG
+  limits.nodes = 200000;
+#else
+  limits.nodes = 50000;
+#endif
+  const Answer a = search_with(pos, limits);
+  EXPECT_NE(legal_move(pos, a.best), MOVE_NONE) << a.text;
+  EXPECT_GE(Search::RootPos.nodes_searched(), limits.nodes);
+  EXPECT_LT(Search::RootPos.nodes_searched(), 2 * limits.nodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadedSearchTest, ::testing::Values(2, 4, 8));
+
+// "Threads" resizes the pool between searches: threads leave from the
+// highest index, new ones come with the next indices and tables of their
+// own, and the main thread stays.
+TEST_F(SearchTest, ThreadCountResizesThePool) {
+  Thread* const main = Threads.main();
+  Options["Threads"] = std::string("4");
+  ASSERT_EQ(Threads.size(), 4u);
+  Thread* const second = Threads[1];
+  Options["Threads"] = std::string("2");
+  ASSERT_EQ(Threads.size(), 2u);
+  EXPECT_EQ(Threads.main(), main);
+  EXPECT_EQ(Threads[1], second);
+  Options["Threads"] = std::string("4");
+  ASSERT_EQ(Threads.size(), 4u);
+  std::set<const Material::Table*> tables;
+  for (size_t i = 0; i < Threads.size(); ++i) {
+    EXPECT_EQ(Threads[i]->idx, int(i));
+    tables.insert(Threads[i]->materialTable.get());
+  }
+  EXPECT_EQ(tables.size(), 4u);
+  // Values the option refuses leave the pool as it is.
+  for (const char* refused : {"0", "65", "-1", "two", ""}) {
+    Options["Threads"] = std::string(refused);
+    EXPECT_EQ(Threads.size(), 4u) << refused;
+  }
+  Options["Threads"] = std::string("1");
+  EXPECT_EQ(Threads.size(), 1u);
+  EXPECT_EQ(Threads.main(), main);
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  EXPECT_NE(legal_move(pos, search(pos, 4).best), MOVE_NONE);
+}
+
+// Which threads a master may book: idle ones, and one waiting at its own
+// split node only when the master works there, as it then helps to finish
+// that node.
+TEST(ThreadBooking, IdleThreadsAndHelpersOfTheirOwnMaster) {
+  Thread master, other, waiting;
+  master.idx = 1;
+  other.idx = 2;
+  waiting.idx = 3;
+  EXPECT_TRUE(other.is_available_to(&master));
+  other.searching = true;
+  EXPECT_FALSE(other.is_available_to(&master));
+  waiting.splitCount = 1;
+  waiting.splitNodes[0].workersMask = (uint64_t(1) << waiting.idx) | (uint64_t(1) << master.idx);
+  EXPECT_TRUE(waiting.is_available_to(&master));
+  EXPECT_FALSE(waiting.is_available_to(&other));
+}
+
+// A cutoff at a split node ends the work of every thread there and of
+// every thread at the split nodes nested below it, and nobody else's.
+TEST(ThreadBooking, CutoffReachesNestedSplitNodes) {
+  Thread outerMaster, innerMaster, worker;
+  SplitNode& outer = outerMaster.splitNodes[0];
+  SplitNode& inner = innerMaster.splitNodes[0];
+  SplitNode& unrelated = outerMaster.splitNodes[1];
+  inner.parent = &outer;
+  worker.activeSplit = &inner;
+  EXPECT_FALSE(worker.cutoff_occurred());
+  unrelated.cutoff = true;
+  EXPECT_FALSE(worker.cutoff_occurred());
+  outer.cutoff = true;
+  EXPECT_TRUE(worker.cutoff_occurred());
+  worker.activeSplit = &unrelated;
+  EXPECT_TRUE(worker.cutoff_occurred());
+  outer.cutoff = false;
+  unrelated.cutoff = false;
+  inner.cutoff = true;
+  worker.activeSplit = &inner;
+  EXPECT_TRUE(worker.cutoff_occurred());
+}
+
+// A master with every split node of its own open searches on alone: the
+// node is not split, its best value comes back as it was.
+TEST(ThreadBooking, MasterWithAllSplitNodesOpenDoesNotSplit) {
+  init_search();
+  Thread master;
+  master.splitCount = MAX_SPLIT_NODES_PER_THREAD;
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  pos.set_this_thread(&master);
+  Search::Stack stack[4] = {};
+  Move best = MOVE_NONE;
+  EXPECT_EQ(Threads.split<false>(pos, stack + 2, Value(10), Value(20), Value(5), &best, Depth(8), MOVE_NONE, 1,
+                                 nullptr, 0),
+            Value(5));
+  EXPECT_EQ(stack[2].sp, nullptr);
+  EXPECT_EQ(master.splitCount, MAX_SPLIT_NODES_PER_THREAD);
 }
 
 }  // namespace
