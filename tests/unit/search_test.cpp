@@ -20,6 +20,7 @@
 
 #include "game_setup.h"
 #include "movegen.h"
+#include "movepick.h"
 #include "notation.h"
 #include "search.h"
 #include "test_setup.h"
@@ -839,6 +840,56 @@ TEST(ThreadBooking, MasterWithAllSplitNodesOpenDoesNotSplit) {
             Value(5));
   EXPECT_EQ(stack[2].sp, nullptr);
   EXPECT_EQ(master.splitCount, MAX_SPLIT_NODES_PER_THREAD);
+}
+
+// The nodes one thread searches at a split node of the start position, at
+// a depth of six plies,
+// taking moves from the node's picker until none is left, or, with the
+// node already cut off, until the cutoff stops it.
+int64_t nodes_at_split_node(bool cutOff) {
+  init_search();
+  Position pos;
+  EXPECT_TRUE(setup_game(pos, "magician", "", ""));
+  pos.updateVariablePieceValues();
+  pos.recompute_scores();
+  TT->clear();
+  Search::Signals.stop = false;
+  Thread worker;
+  pos.set_this_thread(&worker);
+  Search::Stack stack[Search::STACK_SIZE] = {};
+  Search::Stack* const ss = stack + 2;
+  for (int i = 0; i < 4; ++i)
+    stack[i].ply = i;
+  SplitNode& sp = worker.splitNodes[0];
+  MoveManager mp(pos, MOVE_NONE, Depth(12), Search::H, ss, Value(50));
+  sp.pos = pos;
+  sp.ss = ss;
+  sp.depth = Depth(12);
+  sp.alpha = Value(-50);
+  sp.beta = Value(50);
+  sp.bestValue = Value(-100);
+  sp.moveCount = 1;
+  sp.nodeType = 1;  // a principal variation, where no move is pruned
+  sp.master = &worker;
+  sp.mp = &mp;
+  sp.cutoff = cutOff;
+  ss->sp = &sp;
+  worker.activeSplit = &sp;
+  Position copy(sp.pos);
+  Search::search_split_node(copy, ss);
+  return copy.nodes_searched();
+}
+
+// A thread that finds its split node cut off stops within one line of its
+// current move, where the same node left open keeps it busy with all of
+// its remaining moves: the other participants' work ends with a cutoff.
+TEST_F(SearchTest, CutoffStopsTheWorkAtTheSplitNode) {
+  // The node is too shallow for the worker to split it again.
+  Options["Min Split Depth"] = std::string("7");
+  const int64_t open = nodes_at_split_node(false), cutOff = nodes_at_split_node(true);
+  EXPECT_GT(cutOff, 0);
+  EXPECT_LT(cutOff * 10, open) << cutOff << " nodes after the cutoff, " << open << " without it";
+  Options["Min Split Depth"] = std::string("4");
 }
 
 }  // namespace
