@@ -15,6 +15,13 @@
 # counts in BESTMOVES and leaves its two moves in BEST and PONDER; one that
 # is not of the form "bestmove M ponder P" counts in BAD_BESTMOVES.
 # Functions return 0 on success and 1 on a timeout (or end of output).
+#
+# With VORN_E2E_THREADS set (and not empty), session_start sends
+# "setoption name Threads value $VORN_E2E_THREADS" as the first line, so
+# that every session of a script searches with that many threads; the
+# test suite runs the protocol scripts this way with 2 and 4 threads as
+# well as with the default of one. The option answers nothing, so nothing
+# is read for it; unset, the engine starts with its defaults.
 
 # The engines built with assertions or sanitizers run many times slower:
 # deadlines and amounts of work are scaled by this factor. The kind of
@@ -56,6 +63,9 @@ session_start() {  # ENGINE
   SESSION_PID=$!
   exec {SESSION_W}>"$SESSION_DIR/in"
   exec {SESSION_R}<"$SESSION_DIR/out"
+  if [[ -n ${VORN_E2E_THREADS:-} ]]; then
+    send "setoption name Threads value $VORN_E2E_THREADS"
+  fi
   SESSION_PARTIAL=
   SESSION_EOF=0
   BESTMOVES=0
