@@ -1401,6 +1401,124 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
 
 }  // namespace
 
+namespace {
+
+// The statistics of a computer move at the console, with message bit 0x20.
+void print_search_statistics() {
+  std::cout << "nodes searched:" << total_nodes_searched << " "
+            << " evaluated:" << Eval::total_nodes_evaluated << " "
+            << " PLT:" << pseudoLegalMoveCount << " FPL:" << failedPseudoLegalMoves << " "
+            << " FPLN:" << failedPseudoLegalNormal << " FPLD:" << failedPseudoLegalDemotions
+            << " FPLP:" << failedPseudoLegalPromotions << " "
+            << " FPLE:" << failedPseudoLegalExchanges << "  FPLS1:" << failedPseudoLegalSiege1 << " "
+            << " SNS:" << splitNodesStart << " SNL:" << splitNodesLaunched << " "
+            << " see:" << seeCnt << " " << std::endl;
+}
+
+// What the console learns of a finished computer move: a draw with its
+// reason, a win, or the move with (bit 0x20) its score, and a mate ahead.
+std::string console_result(Move bestMove, Value bestScore, Value shownScore, bool drawn, const std::string& reason,
+                           bool siegeWon, bool opponentCanMove) {
+  std::ostringstream out;
+  if (drawn)
+    out << "\nGame is a draw..." << reason << "\n";
+  else if (siegeWon || !opponentCanMove)
+    // Without a move of its own the side to move has lost the game.
+    out << "\nGame is over, " << white_or_black(bestMove != MOVE_NONE ? RootColor : ~RootColor) << " wins...\n";
+  else {
+    out << "  " << white_or_black(RootColor) << " moves " << move_to_uci(bestMove, false, VORN_NOTATION, &RootPos, true);
+    if (MessageLevel & SHOW_SEARCH_STATS)
+      out << " score (" << shownScore << ")";
+    out << "\n";
+    // Only a win is announced: a score this low means the side is being mated.
+    if (bestScore > VALUE_MATE_LIMIT - 1 && VALUE_INFINITE - bestScore > 1)
+      out << "\n" << white_or_black(RootColor) << " wins in " << (VALUE_INFINITE - bestScore) / 2 << " move(s)...\n";
+  }
+  return out.str();
+}
+
+// The end of every search: the move is tried for a siege win, a draw and
+// the replies left; the ponder move is found when the line has none. A
+// console search plays the move on the game text, shows the board, saves
+// the backup and announces the result; a client's search and a benchmark
+// search leave the console game alone and only answer with "bestmove".
+void finish_search(const RootMove& best, Value shownScore) {
+  const bool clientSearch = uciGoCommandInitiated;
+  const bool consoleSearch = !clientSearch && !benchmarkSearch;
+  const bool printBestmove = clientSearch || (MessageLevel & OUTPUT_BESTMOVE);
+
+  const Move bestMove = best.pv[0];
+  Move ponderMove = bestMove != MOVE_NONE ? best.pv[1] : MOVE_NONE;
+  bool siegeWon = false, drawn = false, opponentCanMove = false;
+  std::string drawReason;
+  if (bestMove != MOVE_NONE) {
+    StateInfo st;
+    RootPos.do_move(bestMove, st);
+    Color winner;
+    siegeWon = RootPos.isSiegeWin(winner);
+    drawn = RootPos.is_draw_gui<true, true>(&drawReason);
+    if (consoleSearch) {
+      std::cout << "\n" << RootPos.pretty(MOVE_NONE, true, false) << std::endl;
+      if (MessageLevel & SHOW_SEARCH_STATS)
+        print_search_statistics();
+    }
+    std::vector<Move> noRestriction;
+    set_root_moves(RootPos, noRestriction);
+    opponentCanMove = !RootMoves.empty();
+    // Without a second move in the line the reply comes from a one-ply
+    // search of the position after the move, a single line whatever the
+    // number of lines the search showed.
+    if (ponderMove == MOVE_NONE && opponentCanMove && !siegeWon && !drawn && (printBestmove || benchmarkSearch)) {
+      Stack stack[STACK_SIZE];
+      clear_stack(stack);
+      PVIdx = 0;
+      PVSize = 1;
+      main_search<NODE_ROOT>(RootPos, stack + 1, -VALUE_INFINITE, VALUE_INFINITE, ONE_PLY);
+      std::stable_sort(RootMoves.begin(), RootMoves.end());
+      ponderMove = RootMoves[0].pv[0];
+    }
+    RootPos.undo_move(bestMove);
+  } else if (consoleSearch)
+    std::cout << "!Move, game is over" << std::endl;
+
+  if (benchmarkSearch) {
+    if (MessageLevel & OUTPUT_BESTMOVE)
+      print_bestmove(bestMove, ponderMove);
+    return;
+  }
+
+  std::string result;
+  if (printBestmove)
+    result = "bestmove " + move_to_uci(bestMove, false) + " ponder " + move_to_uci(ponderMove, false);
+  if (consoleSearch) {
+    if (printBestmove)
+      result += "\n";
+    result += console_result(bestMove, best.score, shownScore, drawn, drawReason, siegeWon, opponentCanMove);
+    if (!result.empty() && result.back() == '\n')
+      result.pop_back();
+    std::lock_guard<std::mutex> lock(GameTextLock);
+    if (bestMove != MOVE_NONE) {
+      searchFen += ' ';
+      searchFen += move_to_uci(bestMove, false, VORN_NOTATION, &RootPos, false);
+      saveGame(GAME_BACKUP_FILE, searchFen, false);
+    }
+    MVHint = ponderMove;
+    // The walking commands and "showmoves" count the moves of the last
+    // set-up, which now has the computer's move.
+    if (opponentCanMove) {
+      Position replay;
+      setupBoardPosition(replay, searchFen, false);
+    }
+  }
+  // The command loop takes new commands before the answer is printed, so
+  // that a command sent on reading it is accepted.
+  searchHasCompleted();
+  if (!result.empty())
+    sync_cout << result << sync_endl;
+}
+
+}  // namespace
+
 void Search::get_best_move() {
   total_nodes_searched = 0;
   Eval::total_nodes_evaluated = 0;
@@ -1500,43 +1618,5 @@ void Search::get_best_move() {
   // An infinite or pondering search keeps its result until told to stop.
   wait_for_stop_or_ponderhit();
 
-  // The move and the reply expected to it.
-  const Move bestMove = best.pv[0];
-  Move ponderMove = bestMove != MOVE_NONE ? best.pv[1] : MOVE_NONE;
-  if (bestMove != MOVE_NONE) {
-    StateInfo st;
-    RootPos.do_move(bestMove, st);
-    Color winner;
-    const bool finished = RootPos.isSiegeWin(winner) || RootPos.is_draw_gui<true, true>();
-    std::vector<Move> noRestriction;
-    set_root_moves(RootPos, noRestriction);
-    // Without a second move in the line the reply comes from a one-ply
-    // search of the position after the move, a single line whatever the
-    // number of lines the search showed.
-    if (ponderMove == MOVE_NONE && !RootMoves.empty() && !finished &&
-        ((MessageLevel & OUTPUT_BESTMOVE) || uciGoCommandInitiated || benchmarkSearch)) {
-      Stack stack[STACK_SIZE];
-      clear_stack(stack);
-      PVIdx = 0;
-      PVSize = 1;
-      main_search<NODE_ROOT>(RootPos, stack + 1, -VALUE_INFINITE, VALUE_INFINITE, ONE_PLY);
-      std::stable_sort(RootMoves.begin(), RootMoves.end());
-      ponderMove = RootMoves[0].pv[0];
-    }
-    RootPos.undo_move(bestMove);
-  }
-
-  if (benchmarkSearch) {
-    if (MessageLevel & OUTPUT_BESTMOVE)
-      print_bestmove(bestMove, ponderMove);
-    return;
-  }
-
-  MVHint = ponderMove;
-  const bool clientSearch = uciGoCommandInitiated;
-  // The command loop takes new commands before the answer reaches the
-  // client, so that a "go" sent on reading it is accepted.
-  searchHasCompleted();
-  if (clientSearch || (MessageLevel & OUTPUT_BESTMOVE))
-    print_bestmove(bestMove, ponderMove);
+  finish_search(best, shownScore);
 }

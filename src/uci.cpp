@@ -38,12 +38,10 @@ std::string searchFen;
 Move MVHint = MOVE_NONE;
 std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
 int rix = 0, rix_last = 0, NTempMoves = 0;
+std::string redoMoveList[MAX_REDO_MOVE_WORDS];
+std::mutex GameTextLock;
 
 namespace {
-
-// The output switches of each message level (see MessageLevel).
-constexpr int OutputLevelFlags[3] = {5, 13, 63};
-constexpr int ECHO_GAME_TEXT = 0x10;
 
 // The states of the moves of the last set-up, shared with a search of the
 // position they lead to.
@@ -61,25 +59,8 @@ bool parse_int(const std::string& word, int& out) {
   return ec == std::errc() && end == last && !word.empty();
 }
 
-const char* on_off(int v) { return v ? "ON" : "OFF"; }
-
 // Prints the board as the console shows it after every set-up.
 void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl; }
-
-// The game type named name, nullptr when there is none.
-const StartBoard* find_start_board(const std::string& name) {
-  for (const StartBoard& b : startBoards)
-    if (name == b.name)
-      return &b;
-  return nullptr;
-}
-
-// Makes b the current game type, with its siege mode.
-void select_game_type(const StartBoard& b) {
-  gameType = b.type;
-  do_siege1 = b.type == 3;
-  do_siege2 = b.type == 4;
-}
 
 // Rebuilds the loop's position from the game text (falling back to the
 // start board of the current game type when it cannot be set up), shows the
@@ -208,13 +189,6 @@ bool apply_directive(const std::string& word, std::istringstream& is) {
 // ---------------------------------------------------------------------------
 // Commands
 
-// What a command sees: the whole line and a stream positioned after the
-// command word.
-struct CommandContext {
-  const std::string& line;
-  std::istringstream& is;
-};
-
 void cmd_unknown(CommandContext& ctx) { sync_cout << "Unknown command: " << ctx.line << sync_endl; }
 
 // "quit" and "stop" end a running search, which then answers with its
@@ -315,7 +289,6 @@ void cmd_new(CommandContext& ctx) {
   ctx.is >> name;
   const StartBoard* b = find_start_board(name);
   select_game_type(b ? *b : startBoards[1]);
-  StartFEN = startBoards[gameType].openings[0].fen;
   show_new_game(false);
   showGameOptions();
 }
@@ -424,19 +397,37 @@ constexpr Command Commands[] = {
     {"key", nullptr, 0, cmd_key, false},
     {"uci", nullptr, 0, cmd_uci, false},
     {"go", nullptr, 0, cmd_go, false},
+    {"mt", nullptr, 0, Console::move_time, false},
+    {"cc", nullptr, 0, Console::computer_on_computer, false},
+    {"mtb", nullptr, 0, Console::black_move_time, false},
+    {"g", nullptr, 0, Console::think, false},
     {"new", nullptr, 0, cmd_new, false},
     {"rules", nullptr, 0, cmd_rules, false},
     {"game", nullptr, 0, cmd_game, false},
     {"sp", nullptr, 0, cmd_setup_position, false},
+    {"save", nullptr, 0, Console::save, false},
+    {"open", nullptr, 0, Console::open, false},
+    {"move", "m", 0, Console::move, false},
+    {"skill", "s", 0, Console::skill, false},
+    {"skillb", "sb", 0, Console::skill_black, false},
+    {"msglevel", nullptr, 0, Console::message_level, false},
     {"qc", nullptr, 0, cmd_list_moves<QUIET_CHECKS>, false},
     {"qu", nullptr, 0, cmd_list_moves<QUIETS>, false},
     {"ev", nullptr, 0, cmd_list_moves<EVASIONS>, false},
     {"nev", nullptr, 0, cmd_list_moves<NON_EVASIONS>, false},
     {"cap", nullptr, 0, cmd_list_moves<CAPTURES>, false},
     {"leg", nullptr, 0, cmd_list_moves<LEGAL>, false},
+    {"hint", "h", 0, Console::hint, false},
+    {"redo", "r", 0, Console::redo, false},
+    {"showmoves", nullptr, 0, Console::show_moves, false},
+    {"start", nullptr, 0, Console::start, false},
+    {"end", nullptr, 0, Console::end, false},
+    {"undo", "u", 0, Console::undo, false},
+    {"flipb", nullptr, 0, Console::flip_display, false},
     {"setmem", nullptr, 0, cmd_set_mem, false},
     {"?", nullptr, 0, cmd_help, false},
     {"position", nullptr, 0, cmd_position, false},
+    {"flip", nullptr, 0, Console::flip, false},
     {"bench", nullptr, 0, cmd_bench, false},
     {"eval", nullptr, 0, cmd_eval, false},
     {"", nullptr, 0, cmd_empty, false},
@@ -484,6 +475,8 @@ void execute(const std::string& cmd) {
 }
 
 }  // namespace
+
+Position& loop_position() { return loopPosition; }
 
 // ---------------------------------------------------------------------------
 // Game text and set-up
@@ -563,6 +556,7 @@ bool setupBoardPosition(Position& pos, const std::string& text, bool echo) {
 }
 
 void displayCurrentBoardWithMoves(Position& pos) {
+  std::lock_guard<std::mutex> lock(GameTextLock);
   setupBoardPosition(pos, searchFen, false);
   sync_cout << pos.pretty(MOVE_NONE, true, false) << sync_endl;
 }
@@ -618,142 +612,6 @@ void searchHasCompleted() {
 void waitForInput() {
   std::string line;
   std::getline(std::cin, line);
-}
-
-// ---------------------------------------------------------------------------
-// Game settings
-
-namespace {
-
-// The rule switches of a settings text, in the order they are applied.
-struct SettingKey {
-  const char* key;
-  int* rule;
-};
-
-const SettingKey RuleKeys[] = {
-    {"bondsmenLeaders", &bondsmen_leaders},
-    {"basePromotions", &do_base_promotions},
-    {"capturePromotions", &do_promotions},
-    {"exchanges", &do_exchanges},
-    {"magicianDemotesVorn", &magician_can_demote_vorn},
-    {"swordsCaptureMounts", &sword_can_capture_sliders},
-    {"magicianExtendedDemotionSqs", &magician_extended_demotion_sqs},
-    {"powerMagicianExtendedDemotionSqs", &magician2_extended_demotion_sqs},
-    {"siegeExchanges", &do_siege1_exchanges},
-};
-
-}  // namespace
-
-std::string getGameSetting(std::string text, const char* key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos)
-    return "";
-  std::istringstream is(text.substr(at + std::char_traits<char>::length(key)));
-  std::string word;
-  is >> word;
-  return word;
-}
-
-// A client names only what it changes; a game file holds every setting, so
-// a key missing from a file means 0.
-void setGameSettings(std::string text, bool fromClient) {
-  const std::string board = getGameSetting(text, "board");
-  if (!board.empty() || !fromClient) {
-    const StartBoard* b = find_start_board(board);
-    select_game_type(b ? *b : startBoards[1]);
-    if (!b)
-      std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
-  }
-
-  for (const SettingKey& k : RuleKeys) {
-    const std::string v = getGameSetting(text, k.key);
-    if (!v.empty() || !fromClient)
-      *k.rule = UCI::checked_atoi(v);
-  }
-
-  if (fromClient)
-    return;
-  defaultMoveTime = std::strtod(getGameSetting(text, "defaultMoveTime").c_str(), nullptr);
-  blackMoveTime = std::strtod(getGameSetting(text, "blackMoveTime").c_str(), nullptr);
-  skillLevel = UCI::checked_atoi(getGameSetting(text, "defaultDepth"));
-  skillLevelBlack = UCI::checked_atoi(getGameSetting(text, "blackDepth"));
-  computerOnComputer = UCI::checked_atoi(getGameSetting(text, "computerOnComputer"));
-  setComputerOnComputer(_itoa(computerOnComputer), false);
-  setMessageLevel(getGameSetting(text, "msgLevel"), false);
-}
-
-void setComputerOnComputer(std::string arg, bool verbose) {
-  if (arg != "off" && arg != "0") {
-    computerOnComputer = 1;
-    if (verbose)
-      std::cout << "ok, computer on computer mode turned on, mem size: " << int(Options["Hash"]) << "MB"
-                << std::endl;
-    if (!hasSetWhiteTT) {
-      TT_white.set_size(size_t(int(Options["Hash"])));
-      hasSetWhiteTT = true;
-    }
-    return;
-  }
-  computerOnComputer = 0;
-  if (verbose)
-    std::cout << "ok, computer on computer mode turned off" << std::endl;
-  if (hasSetWhiteTT) {
-    TT_white.set_size(0);
-    hasSetWhiteTT = false;
-  }
-  TT = &TT_black;
-}
-
-void setMessageLevel(std::string arg, bool verbose) {
-  const int n = UCI::checked_atoi(arg);
-  if (n < 0 || n > 2) {
-    std::cout << "Message level must be between [0-" << 2 << "]" << std::endl;
-    return;
-  }
-  msgLevel = n;
-  if (verbose)
-    std::cout << "ok, Message level set to " << n << std::endl;
-  MessageLevel = OutputLevelFlags[n];
-}
-
-void showRules() {
-  std::cout << "\nCurrent game rules:"
-            << "\n===================\n"
-            << "bondsmen leaders are: " << on_off(bondsmen_leaders)
-            << "\t..[bondsmenleaders/nobondsmenleaders]\n"
-            << "Enemy base promotions are: " << on_off(do_base_promotions)
-            << "\t..[basepromotions/nobasepromotions]\n"
-            << "Capture promotions are: " << on_off(do_promotions)
-            << "\t..[capturepromotions/nocapturepromotions]\n"
-            << "Exchanges moves are: " << on_off(do_exchanges) << "\t\t..[exchanges/noexchanges]\n"
-            << "Swords capture mounts is: " << on_off(sword_can_capture_sliders)
-            << "\t..[swordscapturemounts/noswordscapturemounts]\n"
-            << "Magician demotes Vorn is: " << on_off(magician_can_demote_vorn)
-            << "\t..[magiciandemotesvorn/nomagiciandemotesvorn]\n"
-            << "# Magician extended demotions squares is: " << magician_extended_demotion_sqs
-            << " ..[magicianextendeddemotionsqs  0-2]\n"
-            << "# Power magician extended demotions squares is: " << magician2_extended_demotion_sqs
-            << " ..[powermagicianextendeddemotionsqs  0-2]\n"
-            << "siege exchanges are: " << on_off(do_siege1_exchanges)
-            << "\t..[siegeexchanges/nosiegeexchanges]\n"
-            << std::flush;
-}
-
-void showGameOptions() {
-  std::cout << "\nGame settings:"
-            << "\n==============\n"
-            << "\nGame is currently set to '" << startBoards[gameType].name << "'...\n"
-            << "Computer on Computer is set to: " << on_off(computerOnComputer) << "\n";
-  if (skillLevel)
-    std::cout << "Skill level (White): " << skillLevel << "\n";
-  if (defaultMoveTime)
-    std::cout << "Move time   (White): " << defaultMoveTime << "s\n";
-  if (skillLevelBlack)
-    std::cout << "Skill level (Black): " << skillLevelBlack << "\n";
-  if (blackMoveTime)
-    std::cout << "Move time   (Black): " << blackMoveTime << "s\n";
-  showRules();
 }
 
 // ---------------------------------------------------------------------------

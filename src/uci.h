@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <istream>
+#include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,12 +15,23 @@
 #include "types.h"
 
 class Position;
+struct StartBoard;
 
 namespace UCI {
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
 void loop(const std::string& args);
 }  // namespace UCI
+
+// What a command sees: the whole line and a stream positioned after the
+// command word.
+struct CommandContext {
+  const std::string& line;
+  std::istringstream& is;
+};
+
+// The position every command of the loop works on.
+Position& loop_position();
 
 // Front-end state (lives for the whole run).
 extern double defaultMoveTime;   // console move time in seconds (White, or both)
@@ -34,12 +47,25 @@ extern int msgLevel;              // console message level 0..2
 extern int MessageLevel;          // output switches of the message level (bit set)
 extern std::string searchFen;     // the game text: "fen " FEN " startpos moves " moves
 extern Move MVHint;               // the computer's expected reply to its last move
+// Held by whoever reads or writes the game text while a search may be
+// finishing: the search appends its move to it and saves the backup.
+extern std::mutex GameTextLock;
+
+// The output switches of each message level (see MessageLevel).
+constexpr int OutputLevelFlags[3] = {5, 13, 63};
+constexpr int MESSAGE_LEVEL_MAX = 2;
+constexpr int ECHO_GAME_TEXT = 0x10;     // message bit: echo the game text
+constexpr int SHOW_SEARCH_STATS = 0x20;  // message bit: statistics and score of a computer move
 
 // The move words of the last set-up, each with a leading blank, and the
 // number of moves it made.
 constexpr int MAX_SETUP_MOVE_WORDS = 400;
 extern std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
 extern int rix, rix_last, NTempMoves;
+// The taken-back move words (each with a leading blank), the most recent
+// one at rix - 1; take-backs beyond the last slot are not kept.
+constexpr int MAX_REDO_MOVE_WORDS = 400;
+extern std::string redoMoveList[MAX_REDO_MOVE_WORDS];
 
 // Game text helpers
 // Sets text to "fen " + fen ending in " startpos moves "; false, with text
@@ -81,7 +107,69 @@ void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
 // thread; it returns at once and the search answers with "bestmove".
 void go(Position& pos, std::istringstream& is, Search::LimitsType& limits);
 
+// Console play
+// Cuts the last move word off a game text and returns it ("" when the text
+// has no move left); with pushRedo it goes on the redo stack while there
+// is room.
+std::string getNextUndoMove(std::string& text, bool pushRedo);
+// True, after printing "Game is over" (naming the winner of a siege), when
+// a side has lost its leader or the captive has been carried home.
+bool reportWin(const Position& pos, Color& winner);
+// The longest console move time in seconds ("mt", "mtb", "g").
+constexpr int MAX_MOVE_TIME = 180;
+
+// The console commands, each reading its arguments from the rest of the line.
+namespace Console {
+void move(CommandContext& ctx);          // "m", "move"
+void think(CommandContext& ctx);         // "g"
+void undo(CommandContext& ctx);          // "undo", "u"
+void redo(CommandContext& ctx);          // "redo", "r"
+void start(CommandContext& ctx);         // "start [n]"
+void end(CommandContext& ctx);           // "end"
+void show_moves(CommandContext& ctx);    // "showmoves"
+void hint(CommandContext& ctx);          // "hint", "h"
+void move_time(CommandContext& ctx);     // "mt"
+void black_move_time(CommandContext& ctx);  // "mtb"
+void skill(CommandContext& ctx);         // "skill", "s"
+void skill_black(CommandContext& ctx);   // "skillb", "sb"
+void message_level(CommandContext& ctx); // "msglevel [n]"
+void computer_on_computer(CommandContext& ctx);  // "cc [on|off|1|0]"
+void flip(CommandContext& ctx);          // "flip"
+void flip_display(CommandContext& ctx);  // "flipb"
+void save(CommandContext& ctx);          // "save name"
+void open(CommandContext& ctx);          // "open name"
+}  // namespace Console
+
+// Game files
+// The backup of the console game, rewritten after every move.
+inline constexpr const char* GAME_BACKUP_FILE = "backup.txt";
+// The text of a game file: the game text without "fen ", its white space
+// collapsed, with the settings block in place of "startpos".
+std::string gameFileText(const std::string& gameText);
+// Writes a game file. The file is replaced whole: the text goes to a new
+// file in the same folder, which is renamed over the old one once it is on
+// disk, so that a failed write leaves the old file as it was. With verbose
+// the outcome is printed.
+bool saveGame(std::string fileName, std::string gameText, bool verbose);
+// A game file as read: its game text ("fen " ... " startpos moves ...")
+// and its settings block ("gameoptions [ ... ]", empty when it has none).
+struct GameFile {
+  std::string gameText;
+  std::string settings;
+};
+// Reads a game file without touching any engine state; messages (a file
+// that cannot be read, a settings block without its end) go to out. False
+// when the file cannot be read.
+bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out);
+// Applies the settings of a game file read with readGameFile (nothing for
+// a file without settings).
+void applyGameFileSettings(const GameFile& game);
+
 // Game settings
+// The game type named name, nullptr when there is none.
+const StartBoard* find_start_board(const std::string& name);
+// Makes b the current game type, with its siege mode and start board.
+void select_game_type(const StartBoard& b);
 // The first word after the first occurrence of key in text (a plain,
 // case-sensitive substring search); "" when the key is absent or nothing
 // follows it.

@@ -244,7 +244,7 @@ TEST_F(SettingsTest, ClientTextChangesOnlyWhatItNames) {
   EXPECT_EQ(0, do_siege1);
   EXPECT_EQ(1, do_siege2);
   EXPECT_EQ(0, do_exchanges);
-  EXPECT_EQ(7, bondsmen_leaders);  // taken as it is, like every switch
+  EXPECT_EQ(1, bondsmen_leaders);  // any number but 0 switches a rule on
   EXPECT_EQ(1, do_base_promotions);
   EXPECT_EQ(5, defaultMoveTime);   // console settings come from files only
 
@@ -297,12 +297,13 @@ TEST_F(SettingsTest, FileTextSetsEverySetting) {
   EXPECT_EQ(2, msgLevel);
   EXPECT_EQ(63, MessageLevel);
 
-  // A file names every setting: what it leaves out becomes 0, and a
-  // missing board is an unknown one.
+  // A file names every setting: a rule it leaves out becomes 0, a move time
+  // the console would refuse keeps its value, and a missing board is an
+  // unknown one.
   EXPECT_EQ("? unknown gameType , using default 1\n", apply("gameoptions [ ]", false));
   EXPECT_EQ(1, gameType);
   EXPECT_EQ(std::vector<int>(9, 0), switches());
-  EXPECT_EQ(0, defaultMoveTime);
+  EXPECT_EQ(2.5, defaultMoveTime);
   EXPECT_EQ(0, skillLevel);
   EXPECT_EQ(0, computerOnComputer);
   EXPECT_FALSE(hasSetWhiteTT);

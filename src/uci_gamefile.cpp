@@ -1,0 +1,364 @@
+// Game settings and game files: the settings a client or a file applies,
+// the rules and settings listings, and the game file written by "save" and
+// after every move (the backup) and read by "open".
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "evaluate.h"
+#include "misc.h"
+#include "position.h"
+#include "tt.h"
+#include "uci.h"
+#include "ucioption.h"
+
+// ---------------------------------------------------------------------------
+// Game settings
+
+namespace {
+
+// The rule settings of a settings text, in the order they are applied: the
+// switches are on or off, the two reach settings count extra squares.
+struct SettingKey {
+  const char* key;
+  int* rule;
+  int maxValue;  // 1 for a switch
+};
+
+const SettingKey RuleKeys[] = {
+    {"bondsmenLeaders", &bondsmen_leaders, 1},
+    {"basePromotions", &do_base_promotions, 1},
+    {"capturePromotions", &do_promotions, 1},
+    {"exchanges", &do_exchanges, 1},
+    {"magicianDemotesVorn", &magician_can_demote_vorn, 1},
+    {"swordsCaptureMounts", &sword_can_capture_sliders, 1},
+    {"magicianExtendedDemotionSqs", &magician_extended_demotion_sqs, 2},
+    {"powerMagicianExtendedDemotionSqs", &magician2_extended_demotion_sqs, 2},
+    {"siegeExchanges", &do_siege1_exchanges, 1},
+};
+
+// The rules read every switch as on or off, and a demotion reach beyond two
+// squares has no table: any other number turns a switch on and leaves a
+// reach as it was.
+void set_rule(const SettingKey& k, int value) {
+  if (k.maxValue == 1)
+    *k.rule = value != 0;
+  else if (value >= 0 && value <= k.maxValue)
+    *k.rule = value;
+}
+
+// A move time from a file replaces the current one only when the console
+// would accept it (a finite number of seconds in minSeconds..180, 0
+// excluded unless zeroAllowed).
+void set_move_time(double& time, const std::string& word, bool zeroAllowed) {
+  const double t = std::strtod(word.c_str(), nullptr);
+  if (std::isfinite(t) && t <= MAX_MOVE_TIME && (t > 0 || (zeroAllowed && t == 0)))
+    time = t;
+}
+
+const char* on_off(int v) { return v ? "ON" : "OFF"; }
+
+}  // namespace
+
+const StartBoard* find_start_board(const std::string& name) {
+  for (const StartBoard& b : startBoards)
+    if (name == b.name)
+      return &b;
+  return nullptr;
+}
+
+// The start board follows the game type, so that "position startpos", a
+// game text on "startpos moves" and the reset after a client's search all
+// use the board of the game being played.
+void select_game_type(const StartBoard& b) {
+  gameType = b.type;
+  do_siege1 = b.type == 3;
+  do_siege2 = b.type == 4;
+  StartFEN = b.openings[0].fen;
+}
+
+std::string getGameSetting(std::string text, const char* key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos)
+    return "";
+  std::istringstream is(text.substr(at + std::char_traits<char>::length(key)));
+  std::string word;
+  is >> word;
+  return word;
+}
+
+// A client names only what it changes; a game file holds every setting, so
+// a key missing from a file means 0.
+void setGameSettings(std::string text, bool fromClient) {
+  const std::string board = getGameSetting(text, "board");
+  if (!board.empty() || !fromClient) {
+    const StartBoard* b = find_start_board(board);
+    select_game_type(b ? *b : startBoards[1]);
+    if (!b)
+      std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
+  }
+
+  for (const SettingKey& k : RuleKeys) {
+    const std::string v = getGameSetting(text, k.key);
+    if (!v.empty() || !fromClient)
+      set_rule(k, UCI::checked_atoi(v));
+  }
+
+  if (fromClient)
+    return;
+  set_move_time(defaultMoveTime, getGameSetting(text, "defaultMoveTime"), false);
+  set_move_time(blackMoveTime, getGameSetting(text, "blackMoveTime"), true);
+  skillLevel = UCI::checked_atoi(getGameSetting(text, "defaultDepth"));
+  skillLevelBlack = UCI::checked_atoi(getGameSetting(text, "blackDepth"));
+  computerOnComputer = UCI::checked_atoi(getGameSetting(text, "computerOnComputer"));
+  setComputerOnComputer(_itoa(computerOnComputer), false);
+  setMessageLevel(getGameSetting(text, "msgLevel"), false);
+}
+
+void setComputerOnComputer(std::string arg, bool verbose) {
+  if (arg != "off" && arg != "0") {
+    computerOnComputer = 1;
+    if (verbose)
+      std::cout << "ok, computer on computer mode turned on, mem size: " << int(Options["Hash"]) << "MB"
+                << std::endl;
+    if (!hasSetWhiteTT) {
+      TT_white.set_size(size_t(int(Options["Hash"])));
+      hasSetWhiteTT = true;
+    }
+    return;
+  }
+  computerOnComputer = 0;
+  if (verbose)
+    std::cout << "ok, computer on computer mode turned off" << std::endl;
+  if (hasSetWhiteTT) {
+    TT_white.set_size(0);
+    hasSetWhiteTT = false;
+  }
+  TT = &TT_black;
+}
+
+void setMessageLevel(std::string arg, bool verbose) {
+  const int n = UCI::checked_atoi(arg);
+  if (n < 0 || n > MESSAGE_LEVEL_MAX) {
+    std::cout << "Message level must be between [0-" << MESSAGE_LEVEL_MAX << "]" << std::endl;
+    return;
+  }
+  msgLevel = n;
+  if (verbose)
+    std::cout << "ok, Message level set to " << n << std::endl;
+  MessageLevel = OutputLevelFlags[n];
+}
+
+void showRules() {
+  std::cout << "\nCurrent game rules:"
+            << "\n===================\n"
+            << "bondsmen leaders are: " << on_off(bondsmen_leaders)
+            << "\t..[bondsmenleaders/nobondsmenleaders]\n"
+            << "Enemy base promotions are: " << on_off(do_base_promotions)
+            << "\t..[basepromotions/nobasepromotions]\n"
+            << "Capture promotions are: " << on_off(do_promotions)
+            << "\t..[capturepromotions/nocapturepromotions]\n"
+            << "Exchanges moves are: " << on_off(do_exchanges) << "\t\t..[exchanges/noexchanges]\n"
+            << "Swords capture mounts is: " << on_off(sword_can_capture_sliders)
+            << "\t..[swordscapturemounts/noswordscapturemounts]\n"
+            << "Magician demotes Vorn is: " << on_off(magician_can_demote_vorn)
+            << "\t..[magiciandemotesvorn/nomagiciandemotesvorn]\n"
+            << "# Magician extended demotions squares is: " << magician_extended_demotion_sqs
+            << " ..[magicianextendeddemotionsqs  0-2]\n"
+            << "# Power magician extended demotions squares is: " << magician2_extended_demotion_sqs
+            << " ..[powermagicianextendeddemotionsqs  0-2]\n"
+            << "siege exchanges are: " << on_off(do_siege1_exchanges)
+            << "\t..[siegeexchanges/nosiegeexchanges]\n"
+            << std::flush;
+}
+
+void showGameOptions() {
+  std::cout << "\nGame settings:"
+            << "\n==============\n"
+            << "\nGame is currently set to '" << startBoards[gameType].name << "'...\n"
+            << "Computer on Computer is set to: " << on_off(computerOnComputer) << "\n";
+  if (skillLevel)
+    std::cout << "Skill level (White): " << skillLevel << "\n";
+  if (defaultMoveTime)
+    std::cout << "Move time   (White): " << defaultMoveTime << "s\n";
+  if (skillLevelBlack)
+    std::cout << "Skill level (Black): " << skillLevelBlack << "\n";
+  if (blackMoveTime)
+    std::cout << "Move time   (Black): " << blackMoveTime << "s\n";
+  showRules();
+}
+
+// ---------------------------------------------------------------------------
+// Game files
+
+namespace {
+
+// The permissions a replacement file takes: those of the file it replaces,
+// or those a newly created file gets.
+mode_t replacement_mode(const std::string& path) {
+  struct stat old;
+  if (::stat(path.c_str(), &old) == 0)
+    return old.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Replaces the file at path by one holding text. The text goes to a new
+// file beside it, is flushed to disk and only then renamed over the old
+// file, so that a crash or a failed write (a full disk, a file size limit)
+// never leaves half a game behind: on any failure the new file is removed
+// and the old one stays as it was.
+bool replace_file_whole(const std::string& path, const std::string& text) {
+  std::string scratch = path + ".XXXXXX";
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0)
+    return false;
+  bool ok = ::fchmod(fd, replacement_mode(path)) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0)
+      done += size_t(n);
+    else if (n < 0 && errno != EINTR)
+      ok = false;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(scratch.c_str(), path.c_str()) == 0;
+  if (!ok)
+    std::remove(scratch.c_str());
+  return ok;
+}
+
+// The settings block of a game file, which stands in for the word
+// "startpos" of the game text.
+std::string settings_block() {
+  std::ostringstream block;
+  block << "\ngameoptions ["
+        << "\n board " << startBoards[gameType].name << "\n rules:"
+        << "\n  bondsmenLeaders " << bondsmen_leaders << "\n  basePromotions " << do_base_promotions
+        << "\n  capturePromotions " << do_promotions << "\n  exchanges " << do_exchanges
+        << "\n  swordsCaptureMounts " << sword_can_capture_sliders << "\n  magicianDemotesVorn "
+        << magician_can_demote_vorn << "\n  magicianExtendedDemotionSqs " << magician_extended_demotion_sqs
+        << "\n  powerMagicianExtendedDemotionSqs " << magician2_extended_demotion_sqs << "\n  siegeExchanges "
+        << do_siege1_exchanges << "\n search:"
+        << "\n  defaultMoveTime " << defaultMoveTime << "\n  blackMoveTime " << blackMoveTime
+        << "\n  defaultDepth " << skillLevel << "\n  blackDepth " << skillLevelBlack
+        << "\n  computerOnComputer " << computerOnComputer << "\n  msgLevel " << msgLevel << "\n ]\n startpos";
+  return block.str();
+}
+
+}  // namespace
+
+std::string gameFileText(const std::string& gameText) {
+  std::string text = stripExtraWhiteSpace(gameText.substr(std::min<size_t>(gameText.size(), 4)));
+  const size_t ix = text.find("startpos");
+  VORN_ASSERT(ix != std::string::npos);
+  if (ix == std::string::npos)
+    return text + settings_block();
+  return text.replace(ix, 8, settings_block());
+}
+
+bool saveGame(std::string fileName, std::string gameText, bool verbose) {
+  if (fileName.empty()) {
+    if (verbose)
+      std::cout << "?No filename entered" << std::endl;
+    return false;
+  }
+  if (!replace_file_whole(fileName, gameFileText(gameText) + "\n")) {
+    if (verbose)
+      std::cout << "Can't create file " << fileName << std::endl;
+    return false;
+  }
+  if (verbose)
+    std::cout << "Saved game to " << fileName << std::endl;
+  return true;
+}
+
+bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out) {
+  // A folder opens as a stream but holds no text: it is no game file.
+  struct stat st;
+  std::ifstream in;
+  if (::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    in.open(fileName, std::ios::binary);
+  if (!in.is_open()) {
+    out << "Unable to open file " << fileName << std::endl;
+    return false;
+  }
+  std::string text, line;
+  while (std::getline(in, line))
+    text += line + " ";
+  if (in.bad()) {
+    out << "Unable to open file " << fileName << std::endl;
+    return false;
+  }
+  // A file written on another system ends its lines with a carriage return.
+  for (char& c : text)
+    if (c == '\r')
+      c = ' ';
+
+  game.settings.clear();
+  const size_t open = text.find("gameoptions");
+  if (open != std::string::npos) {
+    const size_t close = text.find(']', open);
+    if (close == std::string::npos)
+      out << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'" << std::endl;
+    else {
+      game.settings = text.substr(open, close + 1 - open);
+      text = stripExtraWhiteSpace(text.erase(open, close + 1 - open));
+    }
+  }
+  game.gameText = fixupFenWithStartPosMoves("fen " + text);
+  return true;
+}
+
+void applyGameFileSettings(const GameFile& game) {
+  if (!game.settings.empty())
+    setGameSettings(game.settings, false);
+}
+
+// "save name": the game to a file of that name.
+void Console::save(CommandContext& ctx) {
+  std::string name;
+  ctx.is >> name;
+  saveGame(name, searchFen, true);
+}
+
+// "open name": the game and the settings of a file. A game whose FEN or
+// moves no longer set up (the parser has said why) gives way to the start
+// board of its game type.
+void Console::open(CommandContext& ctx) {
+  std::string name;
+  ctx.is >> name;
+  if (name.empty()) {
+    std::cout << "?No filename entered" << std::endl;
+    return;
+  }
+  GameFile game;
+  if (!readGameFile(name, game, std::cout))
+    return;
+  applyGameFileSettings(game);
+
+  // The rules of the file decide what its moves mean.
+  Position& pos = loop_position();
+  Eval::init();
+  setupMagicianExtendedDemotionBB();
+  pos.updateVariablePieceValues();
+  searchFen = game.gameText;
+  if (!setupBoardPosition(pos, searchFen, true)) {
+    initializeFEN(searchFen, StartFEN);
+    setupBoardPosition(pos, searchFen, true);
+  }
+  std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl;
+  rix = 0;
+  MVHint = MOVE_NONE;
+}
