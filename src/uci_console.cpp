@@ -47,7 +47,9 @@ void redo_one() {
   searchFen += redoMoveList[rix];
 }
 
-void print_move_time_range(double t) {
+// The time as read: a whole number of seconds for "g", any number for "mt".
+template <typename Seconds>
+void print_move_time_range(Seconds t) {
   std::cout << "moveTime (s) is out of range (" << t << ") Valid range[0-" << MAX_MOVE_TIME << "s]" << std::endl;
 }
 
