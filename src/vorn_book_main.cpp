@@ -2,11 +2,12 @@
 // shows what a book holds for a position.
 //
 //   vorn-book make [--max-ply N] [--min-count N] OUT.bin FILE...
-//   vorn-book show [--game NAME] BOOK.bin POSITION...
+//   vorn-book show [--game NAME] BOOK.bin FEN|startpos [moves ...]
 #include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

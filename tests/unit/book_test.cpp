@@ -104,13 +104,22 @@ TEST_F(BookTest, EachPieceAddsItsKindsValueOnItsSquare) {
 // ---------------------------------------------------------------------------
 // The choice among a position's entries
 
-TEST_F(BookTest, OneEntryGivesItsMove) {
+// A position with one entry: its move, but for an entry of weight 0,
+// which is played only as the heaviest.
+TEST_F(BookTest, OneEntryGivesItsMoveUnlessItWeighsNothing) {
+  struct Case {
+    uint16_t weight;
+    bool pickBest;
+    bool played;
+  };
+  const Case cases[] = {{1, false, true}, {1, true, true}, {0, false, false}, {0, true, true}};
   const Position pos = position_of("magician", "", "");
   const Move m = legal_moves(pos)[3];
-  const std::string book = write_book("one.bin", {entry(pos, m, 1)});
-  PolyglotBook pb(1);
-  EXPECT_EQ(pb.probe(pos, book, false), m);
-  EXPECT_EQ(pb.probe(pos, book, true), m);
+  for (const Case& c : cases) {
+    const std::string book = write_book("one.bin", {entry(pos, m, c.weight)});
+    PolyglotBook pb(1);
+    EXPECT_EQ(pb.probe(pos, book, c.pickBest), c.played ? m : MOVE_NONE) << c.weight << " " << c.pickBest;
+  }
 }
 
 TEST_F(BookTest, BestMoveTakesTheLastOfTheHeaviestEntries) {
@@ -154,15 +163,6 @@ TEST_F(BookTest, RandomChoiceFollowsTheWeights) {
       EXPECT_NEAR(played[i], expected, 0.1 * expected) << "weight " << c.weights[i];
     }
   }
-}
-
-TEST_F(BookTest, EntriesOfZeroWeightArePlayedOnlyAsTheBest) {
-  const Position pos = position_of("magician", "", "");
-  const Move m = legal_moves(pos)[0];
-  const std::string book = write_book("zero.bin", {entry(pos, m, 0)});
-  PolyglotBook pb(3);
-  EXPECT_EQ(pb.probe(pos, book, false), MOVE_NONE);
-  EXPECT_EQ(pb.probe(pos, book, true), m);
 }
 
 // Many positions: the binary search finds the entries of the first, the
