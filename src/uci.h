@@ -63,7 +63,7 @@ constexpr int MAX_SETUP_MOVE_WORDS = 400;
 extern std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
 extern int rix, rix_last, NTempMoves;
 // The taken-back move words (each with a leading blank), the most recent
-// one at rix - 1; take-backs beyond the last slot are not kept.
+// one at rix - 1; with every slot taken no further move is taken back.
 constexpr int MAX_REDO_MOVE_WORDS = 400;
 extern std::string redoMoveList[MAX_REDO_MOVE_WORDS];
 
@@ -109,8 +109,8 @@ void go(Position& pos, std::istringstream& is, Search::LimitsType& limits);
 
 // Console play
 // Cuts the last move word off a game text and returns it ("" when the text
-// has no move left); with pushRedo it goes on the redo stack while there
-// is room.
+// has no move left); with pushRedo it goes on the redo stack, and with the
+// stack full the move stays ("" again).
 std::string getNextUndoMove(std::string& text, bool pushRedo);
 // True, after printing "Game is over" (naming the winner of a siege), when
 // a side has lost its leader or the captive has been carried home.

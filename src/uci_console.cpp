@@ -132,8 +132,13 @@ std::string getNextUndoMove(std::string& text, bool pushRedo) {
   if (word.find("moves") != std::string::npos || word.find("startpos") != std::string::npos ||
       std::isdigit(static_cast<unsigned char>(word[0])))
     return "";
+  // A move the redo stack cannot hold stays in the game: taken back, it
+  // could not be played again, and a redo would then play the move after
+  // it in its place.
+  if (pushRedo && rix >= MAX_REDO_MOVE_WORDS)
+    return "";
   text.erase(space == std::string::npos ? 0 : space);
-  if (pushRedo && rix < MAX_REDO_MOVE_WORDS)
+  if (pushRedo)
     redoMoveList[rix++] = " " + word;
   return word;
 }
@@ -189,6 +194,8 @@ void Console::move(CommandContext& ctx) {
 
   searchFen += ' ';
   searchFen += move_to_uci(m, false, VORN_NOTATION, &pos, false);
+  // The backup is on disk before the move is confirmed.
+  saveGame(GAME_BACKUP_FILE, searchFen, false);
   if (MessageLevel & ECHO_GAME_TEXT)
     std::cout << "searchFen = " << searchFen << std::endl;
   if (drawn)
@@ -200,7 +207,6 @@ void Console::move(CommandContext& ctx) {
 
   rix = 0;
   MVHint = MOVE_NONE;
-  saveGame(GAME_BACKUP_FILE, searchFen, false);
   rebuild(false);
 }
 

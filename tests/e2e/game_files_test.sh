@@ -100,5 +100,17 @@ has "Can't create file long_saved.txt" "save past the file size limit"
 [[ -e long_saved.txt ]] && fail "a failed save left long_saved.txt"
 ls . | grep -qE '^(backup|long_saved)\.txt\.' && fail "a failed write left a scratch file"
 
+# A game longer than the redo stack: "start" takes back the 400 moves the
+# stack holds and stops there, the first four moves stay; "end" plays the
+# 400 again.
+moves="d1c2 e8f7 d2d1 f7e8"
+for i in $(seq 100); do moves+=" d1d2 e8f7 d2d1 f7e8"; done
+printf 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1 startpos moves %s\n' "$moves" >longer.txt
+run "open longer.txt" "start" "undo" "end" "showmoves" "undo"
+has "No moves to undo" "undo with the redo stack full"
+grep -q '^200\.\. d2d1 f7e8$' out.txt || fail "showmoves after end of a 404-ply game"
+has "  Undid > f7e8" "undo after end of a 404-ply game"
+grep -q '^?Illegal' out.txt && fail "the walk through a 404-ply game broke the game text"
+
 ((failed)) && exit 1
 echo PASS
