@@ -6,6 +6,7 @@
 // position_fen.cpp, position_display.cpp, position_rules.cpp (special moves
 // and rule settings), position_move.cpp (make and unmake),
 // position_siege.cpp, position_end.cpp (game end and draws),
+// position_opening.cpp (the first move of each side),
 // position_attacks.cpp (attacks and checks), position_legal.cpp (move
 // legality) and position_see.cpp (static exchange evaluation).
 #ifndef VORN_POSITION_H
@@ -456,6 +457,33 @@ class Position {
   // The middle-game value of the type of c's leader.
   Value getVornValue(Color c) const;
 
+  // --- Opening moves ----------------------------------------------------
+  // The first move of each side is not searched but drawn at random from
+  // the safe opening moves of the game type, with a random safe answer.
+  // The lists of safe moves hold at most this many.
+  static constexpr int MAX_OPENING_MOVES = 300;
+  // m neither moves the leader, nor walks a piece other than a magician into
+  // an intact tower square, nor goes to a square the other side attacks, nor
+  // loses material in the exchanges on its destination.
+  bool isSafeOpeningMove(Move m) const;
+  // m has the origin and destination of one of the fixed openings of siege
+  // mode 2 (its move type and siege kind aside).
+  bool isSiege2OpeningMove(Move m) const;
+  // Writes the safe opening moves of the side to move for the game type
+  // (fen: the text of the opening record in use) and returns their number;
+  // moves of excludedType are left out, and moves must have room for
+  // MAX_OPENING_MOVES.
+  int findSafeOpeningMoves(Move* moves, PieceType excludedType, int gameType, const char* fen) const;
+  // When the position is one of startBoard's opening boards with White to
+  // move, or such a board after one white move: a random safe opening move,
+  // and in reply a random safe answer to it (reply is left alone when there
+  // is none). Else MOVE_NONE. With checkPosition false the position is
+  // taken to be an opening board. The position is left as it was.
+  Move openingMoveWithinFirst2Moves(Move& reply, const StartBoard& startBoard, bool checkPosition);
+  // The same for the one opening record rec of startBoard.
+  Move _openingMoveWithinFirst2Moves(Move& reply, const StartBoard& startBoard, const OpeningRec& rec,
+                                     bool checkPosition);
+
   // --- Piece attacks ---------------------------------------------------
   Bitboard _attacks_from(Piece pc, Square s, const Bitboard& occ, bool flag) const;
   Bitboard __attacks_from(Piece pc, Square s, const Bitboard& occ, bool flag) const;
@@ -538,6 +566,11 @@ class Position {
   // Siege transitions made by do_move (step 7) and reversed by undo_move.
   void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
   void undo_siege_move(Move m);
+  // Opening moves: the board of the position is rec's start board (the
+  // siege-1 tower untouched); or, with Black to move, it is that board after
+  // one white move, which is taken back on trial to see.
+  bool isOpeningBoard(const OpeningRec& rec) const;
+  bool followsOneWhiteOpeningMove(const OpeningRec& rec);
   // The reading steps of set, which may leave the siege settings changed
   // when they fail.
   bool read_fen(const std::string& fenText, Thread* th);
