@@ -39,6 +39,13 @@ bool rebuild_keeping_game_length(bool echo) {
   return ok;
 }
 
+// Sets the position up from the game text and reports a game already over;
+// true when a move can be played.
+bool game_goes_on() {
+  Color winner;
+  return rebuild(false) && !reportWin(loop_position(), winner);
+}
+
 void print_board() { std::cout << loop_position().pretty(MOVE_NONE, true, false) << std::endl; }
 
 // Appends the move word on top of the redo stack to the game text.
@@ -161,10 +168,7 @@ bool reportWin(const Position& pos, Color& winner) {
 // is seen as over.
 void Console::move(CommandContext& ctx) {
   Position& pos = loop_position();
-  if (!rebuild(false))
-    return;
-  Color winner;
-  if (reportWin(pos, winner))
+  if (!game_goes_on())
     return;
 
   std::string word;
@@ -185,6 +189,7 @@ void Console::move(CommandContext& ctx) {
 
   StateInfo st;
   pos.do_move(m, st);
+  Color winner;
   const bool siegeWon = pos.isSiegeWin(winner);
   std::string reason;
   const bool drawn = pos.is_draw_gui<true, true>(&reason);
@@ -215,10 +220,7 @@ void Console::move(CommandContext& ctx) {
 // "go" reads them. The search itself plays the move on the game text.
 void Console::think(CommandContext& ctx) {
   Position& pos = loop_position();
-  if (!rebuild(false))
-    return;
-  Color winner;
-  if (reportWin(pos, winner))
+  if (!game_goes_on())
     return;
   const Color us = pos.side_to_move();
   if (MoveList<LEGAL>(pos).size() == 0) {
