@@ -76,7 +76,11 @@ bool set_up(Position& pos, const std::string& fen, std::string& error) {
     if (pos.set(fen, nullptr))
       return true;
   }
-  error = "refused FEN '" + stripExtraWhiteSpace(fen) + "'" + (capture.text().empty() ? "" : ": " + capture.text());
+  // A long FEN is cut in the report: a file of other text is one word.
+  constexpr size_t SHOWN_FEN = 100;
+  const std::string shown = stripExtraWhiteSpace(fen);
+  error = "refused FEN '" + shown.substr(0, SHOWN_FEN) + (shown.size() > SHOWN_FEN ? "...'" : "'") +
+          (capture.text().empty() ? "" : ": " + capture.text());
   return false;
 }
 

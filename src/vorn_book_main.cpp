@@ -38,6 +38,16 @@ bool read_count(const std::string& text, int& out) {
   return used == text.size() && out >= 1;
 }
 
+// The words of a text, one blank between them: messages meant for the
+// console, reported on one line.
+std::string one_line(const std::string& text) {
+  std::istringstream is(text);
+  std::string line, word;
+  while (is >> word)
+    line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
 const char* status_text(BookStatus status) {
   switch (status) {
     case BookStatus::USABLE:
@@ -86,9 +96,9 @@ int make_book(const std::vector<std::string>& args) {
     }
     std::string notes, error;
     BookMaker::apply_game_settings(game, notes);
-    notes = stripExtraWhiteSpace(readerMessages.str() + " " + notes);
-    if (!notes.empty())
-      std::cerr << files[i] << ": " << notes << "\n";
+    const std::string reported = one_line(readerMessages.str() + " " + notes);
+    if (!reported.empty())
+      std::cerr << files[i] << ": " << reported << "\n";
     if (!builder.add_game(game.gameText, error)) {
       std::cerr << files[i] << ": " << error << ", skipped\n";
       ++skipped;
@@ -103,7 +113,7 @@ int make_book(const std::vector<std::string>& args) {
   }
   std::cout << "vorn-book: " << entries.size() << " entries from " << builder.games() << " games written to " << out;
   if (skipped)
-    std::cout << " (" << skipped << " files skipped)";
+    std::cout << " (" << skipped << (skipped == 1 ? " file" : " files") << " skipped)";
   std::cout << std::endl;
   return 0;
 }
