@@ -396,14 +396,17 @@ Move PolyglotBook::probe(const Position& pos, const std::string& name, bool pick
 
   // Each entry takes the place of the choice so far with the probability
   // of its weight over the running sum, which gives every entry in the end
-  // the probability of its weight over the total.
+  // the probability of its weight over the total. The best move is the
+  // last of the heaviest entries: a lighter one after it never replaces
+  // it, or "Best Book Move" would play a lighter move now and then.
   uint64_t best = 0, sum = 0;
   uint16_t chosen = 0;
   BookEntry e;
   for (*this >> e; good() && e.key == key; *this >> e) {
+    const bool heaviest = e.count >= best;
     best = std::max<uint64_t>(best, e.count);
     sum += e.count;
-    if ((sum != 0 && rkiss.rand<uint32_t>() % sum < e.count) || (pickBest && e.count == best))
+    if (pickBest ? heaviest : sum != 0 && rkiss.rand<uint32_t>() % sum < e.count)
       chosen = e.move;
   }
   clear();

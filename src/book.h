@@ -74,8 +74,8 @@ class PolyglotBook : private std::ifstream {
 
   // A book move for pos from the book named name, opened when it is not the
   // open one: among the entries of pos, each replaces the choice so far
-  // with the probability of its weight over the weights seen so far, and
-  // with pickBest an entry of the largest weight so far always does.
+  // with the probability of its weight over the weights seen so far; with
+  // pickBest the last entry of the largest weight is played.
   // MOVE_NONE when the book is not usable, has no entry for pos or names no
   // legal move.
   Move probe(const Position& pos, const std::string& name, bool pickBest);

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "bitcount.h"
+#include "book.h"
 #include "evaluate.h"
 #include "material.h"
 #include "misc.h"
@@ -1519,6 +1520,53 @@ void finish_search(const RootMove& best, Value shownScore) {
 
 }  // namespace
 
+namespace {
+
+// The book, opened on demand by its first probe.
+PolyglotBook Book;
+
+bool is_root_move(Move m) {
+  return m != MOVE_NONE &&
+         std::any_of(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+}
+
+// A move played without searching: one from the book, else, on a start
+// board or that board after one white move, a safe opening move with a
+// safe answer. Neither for a search without end or one for a mate, which
+// ask for the search itself, nor for the benchmark, whose counts must
+// repeat. A move that is not a root move (outside "searchmoves") is left.
+// Either is shown with the score of an even game.
+bool move_without_search(RootMove& best, Value& shownScore) {
+  if (benchmarkSearch || !Options["OwnBook"] || Limits.infinite || Limits.mate)
+    return false;
+
+  Move m = MOVE_NONE, reply = MOVE_NONE;
+  const std::string bookFile = Options["Book File"];
+  if (!bookFile.empty())
+    m = Book.probe(RootPos, bookFile, Options["Best Book Move"]);
+  if (!is_root_move(m) && RootPos.state()->pliesSinceNull <= 1) {
+    std::srand(unsigned(Time::now()));
+    m = RootPos.openingMoveWithinFirst2Moves(reply, startBoards[gameType], true);
+    // In the second siege game White's fixed openings come without an
+    // expected answer.
+    if (do_siege2 && RootColor == WHITE)
+      reply = MOVE_NONE;
+  }
+  if (!is_root_move(m))
+    return false;
+
+  // The move goes first among the root moves, as a searched best move does.
+  const auto it = std::find_if(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+  std::rotate(RootMoves.begin(), it, it + 1);
+  best = RootMove(m);
+  best.pv[1] = reply;
+  best.pv[2] = MOVE_NONE;
+  best.score = shownScore = VALUE_ZERO;
+  return true;
+}
+
+}  // namespace
+
 void Search::get_best_move() {
   total_nodes_searched = 0;
   Eval::total_nodes_evaluated = 0;
@@ -1555,7 +1603,7 @@ void Search::get_best_move() {
                 << score_to_uci(lost ? -VALUE_MATE : won ? VALUE_MATE : VALUE_ZERO, -VALUE_INFINITE, VALUE_INFINITE)
                 << sync_endl;
     best = RootMoves[0];
-  } else {
+  } else if (!move_without_search(best, shownScore)) {
     // The value of a draw: without contempt a draw counts as a sword lost
     // for the side to move at the root; with it, that share of a sword
     // which the game phase leaves of the factor.

@@ -7,11 +7,8 @@
 # limit and the least count, and replaces a book only whole. "show" lists
 # the entries of a position; books that are cut short, empty or out of
 # order are refused with the reason.
-#
-# The engine's side (a client sets "Book File", and "go" plays a book move
-# where the book has one and searches elsewhere) runs once the root search
-# asks the book: with VORN_E2E_ENGINE_BOOK=on, or by setting the default
-# below to "on".
+# The engine's side: a client sets "Book File", and "go" plays a book move
+# where the book has one and searches elsewhere.
 # Arguments: the engine (vorn-book is built beside it), and the kind of
 # build ("release" or "checked").
 set -u
@@ -19,7 +16,6 @@ engine=$(realpath "$1")
 tool=$(dirname "$engine")/vorn-book
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/engine_session.sh"
-engine_book=${VORN_E2E_ENGINE_BOOK:-off}
 
 SLOW=$(session_slow_factor "$engine" "${2:-}")
 AT_ONCE=$((5 * SLOW))
@@ -130,7 +126,7 @@ done
 # ---------------------------------------------------------------------------
 # The engine plays from the book
 
-if [[ $engine_book == on ]]; then
+{
   session_open "$engine" "$AT_ONCE" || failure "engine start-up: no prompt"
   # go_from NAME POSITION-LINE: the bestmove of a depth-3 search there.
   go_from() {
@@ -155,9 +151,11 @@ if [[ $engine_book == on ]]; then
   [[ $BEST == d2c2 ]] || failure "siege book: bestmove $BEST, not d2c2"
   send "setoption name Book File value $work/cut.bin"
   mark=$(log_mark)
-  go_from "broken book" "position startpos moves d2c2"
+  # Two plies in, past the opening rules, so that only the book could
+  # answer without a search.
+  go_from "broken book" "position startpos moves d2c2 d7c6"
   log_since "$mark" | grep -q '^info depth 3 ' || failure "broken book: no search to depth 3"
   session_quit "$AT_ONCE" || failure "the engine did not quit"
-fi
+}
 
 exit $fail

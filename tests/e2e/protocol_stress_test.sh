@@ -42,6 +42,8 @@ failure() {
 }
 
 session_open "$engine" "$AT_ONCE" || failure "start-up: no prompt"
+# The start board would be answered by the opening rules without a search.
+send "setoption name OwnBook value false"
 
 # The legal moves of each position, from the engine's own listing.
 legal=()

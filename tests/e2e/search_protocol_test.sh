@@ -107,6 +107,18 @@ stop_search() {  # NAME
   return 1
 }
 
+# --- Opening moves without a search -----------------------------------------
+# On the start board, and after one white move, the engine's own opening
+# rules answer at once, whatever the depth asked: one legal bestmove and no
+# iteration. The other searches of this script are the subject, so the
+# rules are switched off for them.
+for pos in "$START" "$BLACK"; do
+  mark=$(log_mark)
+  search "opening move in $pos" "$pos" 'go depth 60' self
+  log_since "$mark" | grep -q '^info depth' && failure "opening move in $pos: the position was searched"
+done
+send "setoption name OwnBook value false"
+
 # --- Answers to searches with each kind of limit -------------------------
 while IFS='|' read -r pos go; do
   search "$go in $pos" "$pos" "$go" self
@@ -323,7 +335,7 @@ session_cleanup
 for ENDING in quit 'end of input'; do
   for go in 'go infinite' 'go ponder' 'go depth 60'; do
     session_start "$engine"
-    send "position $START" "$go"
+    send "setoption name OwnBook value false" "position $START" "$go"
     expect '^info' "$SHORT" || failure "$ENDING during $go: no info line"
     if [[ $ENDING == quit ]]; then
       session_quit "$AT_ONCE"

@@ -122,14 +122,22 @@ TEST_F(BookTest, OneEntryGivesItsMoveUnlessItWeighsNothing) {
   }
 }
 
+// "Best Book Move" plays the last of the heaviest entries, whatever lighter
+// entries come before or after it.
 TEST_F(BookTest, BestMoveTakesTheLastOfTheHeaviestEntries) {
   const Position pos = position_of("magician", "", "");
   const std::vector<Move> moves = legal_moves(pos);
-  const std::string book =
-      write_book("best.bin", {entry(pos, moves[0], 5), entry(pos, moves[1], 9), entry(pos, moves[2], 9)});
-  PolyglotBook pb(7);
-  for (int i = 0; i < 200; ++i)
-    ASSERT_EQ(pb.probe(pos, book, true), moves[2]);
+  const std::vector<std::vector<uint16_t>> cases = {{5, 9, 9}, {30, 10}, {1, 30, 29, 2}};
+  const size_t heaviest[] = {2, 0, 1};
+  for (size_t c = 0; c < cases.size(); ++c) {
+    std::vector<BookEntry> entries;
+    for (size_t i = 0; i < cases[c].size(); ++i)
+      entries.push_back(entry(pos, moves[i], cases[c][i]));
+    const std::string book = write_book(("best" + std::to_string(c) + ".bin").c_str(), entries);
+    PolyglotBook pb(7);
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(pb.probe(pos, book, true), moves[heaviest[c]]) << "case " << c;
+  }
 }
 
 // Without "Best Book Move" every entry is played in the share of probes its

@@ -10,6 +10,7 @@
 // failure tells whether the search or the fixture is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -26,6 +27,7 @@
 #include "test_setup.h"
 #include "thread.h"
 #include "tt.h"
+#include "uci.h"
 
 namespace {
 
@@ -285,7 +287,7 @@ class SearchTest : public ::testing::Test {
     Options["Skill Level"] = std::string("20");
     Options["Contempt Factor"] = std::string("0");
     Options["UCI_AnalyseMode"] = std::string("false");
-    Options["OwnBook"] = std::string("true");
+    Options["OwnBook"] = std::string("false");
   }
   RuleGuard guard;
 };
@@ -678,6 +680,42 @@ TEST_F(SearchTest, BestAndPonderMovesAreLegalInRandomGames) {
     }
   }
   EXPECT_GT(searched, 60);
+}
+
+// ---------------------------------------------------------------------------
+// Moves played without a search
+
+// With the engine's own openings on, a start board is answered at once by
+// one of the safe opening moves, with no iteration shown; when the moves
+// to search leave none of them out, the position is searched.
+TEST_F(SearchTest, StartBoardAnsweredByTheOpeningRules) {
+  Options["OwnBook"] = std::string("true");
+  Options["Book File"] = std::string("");
+  const StartBoard* board = nullptr;
+  for (const StartBoard& b : startBoards)
+    if (std::string(b.name) == "magician")
+      board = &b;
+  ASSERT_NE(board, nullptr);
+  const int savedGameType = gameType;
+  gameType = board->type;
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  Move safe[Position::MAX_OPENING_MOVES];
+  const int n = pos.findSafeOpeningMoves(safe, board->openingPieceType, board->type, board->openings[0].fen);
+  ASSERT_GT(n, 0);
+  const Answer a = search(pos, 8);
+  EXPECT_EQ(a.text.find("info depth"), std::string::npos) << a.text;
+  EXPECT_NE(std::find(safe, safe + n, legal_move(pos, a.best)), safe + n) << a.text;
+
+  Move leaderMove = MOVE_NONE;
+  for (const MoveStack& ms : MoveList<LEGAL>(pos))
+    if (from_square(ms.move) == pos.vorn_square(WHITE))
+      leaderMove = ms.move;
+  ASSERT_NE(leaderMove, MOVE_NONE);
+  const Answer searched = search(pos, 3, nullptr, {leaderMove});
+  EXPECT_NE(searched.text.find("info depth 3"), std::string::npos) << searched.text;
+  EXPECT_EQ(searched.best, text_of(leaderMove));
+  gameType = savedGameType;
 }
 
 // ---------------------------------------------------------------------------
