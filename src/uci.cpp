@@ -391,6 +391,8 @@ constexpr Command Commands[] = {
     {"d", nullptr, 0, cmd_display, true},
     {"isready", nullptr, 0, cmd_is_ready, true},
     {"setoption", nullptr, 0, cmd_set_option, false},
+    {"checklegalitymatedraw", nullptr, 0, Queries::check_legality_mate_draw, true},
+    {"convertmovestosan", nullptr, 0, Queries::convert_moves_to_san, true},
     {"boardtypes", nullptr, 0, cmd_board_types, true},
     // ---- refused while the computer is moving ----
     {"perft", nullptr, 1, cmd_perft, false},
@@ -417,6 +419,7 @@ constexpr Command Commands[] = {
     {"nev", nullptr, 0, cmd_list_moves<NON_EVASIONS>, false},
     {"cap", nullptr, 0, cmd_list_moves<CAPTURES>, false},
     {"leg", nullptr, 0, cmd_list_moves<LEGAL>, false},
+    {"dms", nullptr, 0, Queries::move_stats, false},
     {"hint", "h", 0, Console::hint, false},
     {"redo", "r", 0, Console::redo, false},
     {"showmoves", nullptr, 0, Console::show_moves, false},
@@ -499,7 +502,7 @@ std::string fixupFenWithStartPosMoves(std::string text) {
 // Sets the FEN (of the start board, or the words up to "moves") on a
 // scratch position first, so that a rejected text leaves pos as it was,
 // then makes the moves that follow while they are legal.
-bool set_position(Position& pos, std::istringstream& is) {
+bool set_position(Position& pos, std::istringstream& is, SetupRecord& record) {
   std::string token, fen;
   is >> token;
   if (token == "startpos") {
@@ -515,28 +518,30 @@ bool set_position(Position& pos, std::istringstream& is) {
   if (!scratch.set(fen, nullptr))
     return false;
   pos = scratch;
-  SetupStates = std::make_shared<Search::StateStack>();
+  record.states = std::make_shared<Search::StateStack>();
+  record.moveWords.clear();
+  record.movesMade = 0;
+  record.movesCounted = false;
 
   std::string offending;
-  int made = 0, stored = 0;
   while (is >> token) {
     const Move m = quick_move_from_uci(pos, token);
     if (m == MOVE_NONE) {
       offending = token;
       break;
     }
-    if (stored < MAX_SETUP_MOVE_WORDS)
-      tempMoveList[stored++] = " " + token;
+    if (record.moveWords.size() < MAX_SETUP_MOVE_WORDS)
+      record.moveWords.push_back(" " + token);
     CheckInfo ci(pos);
     if (!pos.is_valid_move(m) || !pos.is_tt_move_legal(m) || !pos.pl_move_is_legal(m, ci.pinned)) {
       std::cout << "?Illegal move..." << token << ", fen file is broken, fix it.." << std::endl;
       return false;
     }
-    SetupStates->emplace_back();
-    pos.do_move(m, SetupStates->back(), ci, pos.move_attacks_leader(m, ci));
-    ++made;
+    record.states->emplace_back();
+    pos.do_move(m, record.states->back(), ci, pos.move_attacks_leader(m, ci));
+    ++record.movesMade;
   }
-  rix_last = NTempMoves = made;
+  record.movesCounted = true;
   pos.recompute_non_pawn_material(WHITE);
   pos.recompute_non_pawn_material(BLACK);
 
@@ -545,6 +550,18 @@ bool set_position(Position& pos, std::istringstream& is) {
     return false;
   }
   return true;
+}
+
+bool set_position(Position& pos, std::istringstream& is) {
+  SetupRecord record;
+  const bool ok = set_position(pos, is, record);
+  if (!record.states)
+    return ok;
+  SetupStates = std::move(record.states);
+  std::copy(record.moveWords.begin(), record.moveWords.end(), tempMoveList);
+  if (record.movesCounted)
+    rix_last = NTempMoves = record.movesMade;
+  return ok;
 }
 
 bool setupBoardPosition(Position& pos, const std::string& text, bool echo) {

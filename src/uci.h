@@ -78,6 +78,20 @@ std::string fixupFenWithStartPosMoves(std::string text);
 // left as it was) or a move that is no legal move (the moves before it stay
 // made).
 bool set_position(Position& pos, std::istringstream& is);
+// What one set-up made: the states of its moves, which the position links
+// into, and the move words it read. The loop's set-ups hand theirs on to
+// the loop's stack, tempMoveList, rix_last and NTempMoves; a client query
+// keeps its own, so that asking never changes the console game.
+struct SetupRecord {
+  Search::StateStackPtr states;        // null when the FEN was refused
+  std::vector<std::string> moveWords;  // each with a leading blank, the first MAX_SETUP_MOVE_WORDS
+  int movesMade = 0;
+  // False when an illegal move stopped the set-up: the moves before it
+  // stay made, but the game keeps the length it had.
+  bool movesCounted = false;
+};
+// The parser as above, keeping its bookkeeping in record only.
+bool set_position(Position& pos, std::istringstream& is, SetupRecord& record);
 // Feeds a game text to the parser; with echo and message bit 0x10 a
 // successful set-up prints the text.
 bool setupBoardPosition(Position& pos, const std::string& text, bool echo);
@@ -139,6 +153,36 @@ void flip_display(CommandContext& ctx);  // "flipb"
 void save(CommandContext& ctx);          // "save name"
 void open(CommandContext& ctx);          // "open name"
 }  // namespace Console
+
+// Client queries: one-line answers for a graphical client, each set up on
+// a position of its own, and the diagnostics of the console.
+// Every legal move of pos as origin and destination in upper case, each
+// followed by a blank ("A2A3 B1C3 "); "" when there is none.
+std::string getLegalMovesListAsString(const Position& pos);
+// The analysis behind "checklegalitymatedraw": whether move is legal in the
+// position of gameText ("startpos moves ..." or the FEN fields, optionally
+// followed by " startpos moves " and moves), whether it ends the game, the
+// draw reason of the position before it, the threats to the leader and
+// the legal moves before and after it, those of the side not to move, the
+// game phase and the move's short form. False for a text that does not set
+// up or a move that is not legal; the fields computed by then are filled.
+bool isLegalMoveMateDraw_gui(std::string move, std::string gameText, int& mate, std::string& drawReason,
+                             std::string& threatsBefore, std::string& threatsAfter, std::string& legalBefore,
+                             std::string& legalAfter, std::string& legalOther, int& phase, std::string& san);
+// The analysis behind "convertmovestosan": text is "fen " FEN words, then
+// optionally "moves" and moves; out gets each legal move's short form and a
+// blank, up to the first word that is no move. False for a refused FEN
+// (out empty) or an illegal move (out ends with " ?Illegal move..." and the
+// word). pos links into the queries' own state stack afterwards.
+bool convertMovesToSan(Position& pos, std::string& text, std::string& out);
+// The four lines of "dms": the move's kind, both captives of siege mode 2
+// and the siege fields of pos's current state record.
+void displayMoveStats(const Position& pos, Move m);
+namespace Queries {
+void check_legality_mate_draw(CommandContext& ctx);  // "checklegalitymatedraw move gameText"
+void convert_moves_to_san(CommandContext& ctx);      // "convertmovestosan FEN [moves ...]"
+void move_stats(CommandContext& ctx);                // "dms"
+}  // namespace Queries
 
 // Game files
 // The backup of the console game, rewritten after every move.
