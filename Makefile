@@ -9,13 +9,17 @@
 #   make native   release build tuned for this machine's processor (build-native/vorn)
 #   make benchmark release build of the micro-benchmarks, then run them
 #                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
+#   make fuzz     the libFuzzer targets of fuzz/ with clang (build-fuzz/)
+#   make fuzz-run build them, then run each for FUZZ_SECONDS from its corpus
 
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 BENCHMARK_ARGS ?=
+FUZZ_SECONDS ?= 15
+FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all profile release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark clean
+.PHONY: all profile release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark fuzz fuzz-run clean
 
 all: release
 
@@ -59,6 +63,16 @@ benchmark:
 	cmake --build build-benchmark -j $(JOBS) --target vorn_benchmark
 	./build-benchmark/vorn_benchmark $(BENCHMARK_ARGS)
 
+# The fuzz build uses clang, whose warnings differ from those the g++
+# builds keep at zero, so it goes without WERROR.
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORN_FUZZ=ON \
+	  -DBUILD_TESTING=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz-run: fuzz
+	for t in $(FUZZ_TARGETS); do fuzz/run.sh $$t $(FUZZ_SECONDS) || exit 1; done
+
 test-release: release
 	cd build && ctest --output-on-failure -j $(JOBS)
 
@@ -78,4 +92,4 @@ tsan:
 test: test-release test-debug
 
 clean:
-	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark
+	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark build-fuzz
