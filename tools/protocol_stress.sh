@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# The long form of the protocol stress test (tests/e2e/protocol_stress_test.sh):
-# a well-behaved fast client sending position, go, stop and waiting for
-# bestmove, for many cycles. Not part of the test suite: a run of ten
-# thousand cycles takes a few minutes.
+# The long forms of the protocol stress tests. Not part of the test suite:
+# a run of a hundred thousand lines takes several minutes.
 #
-#   tools/protocol_stress.sh [CYCLES [ENGINE [SEED]]]
+#   tools/protocol_stress.sh [LINES [ENGINE [SEED [THREADS]]]]
 #
-# CYCLES defaults to 10000, ENGINE to build/vorn, SEED (the choice of
-# positions, limits and ways of stopping) to that of the test. Exits with
-# the test's status and prints its summary line (and any failure).
+# First the mixed conversation of tests/e2e/protocol_mix_test.sh for LINES
+# lines (default 100000): client and console searches, queries, options,
+# new games, console commands and odd lines in random order, switching
+# between the thread counts THREADS (default "1 2 4"). Then the fast
+# client of tests/e2e/protocol_stress_test.sh (position, go, stop, wait
+# for bestmove) for LINES / 10 cycles. ENGINE defaults to build/vorn, SEED
+# (every random choice) to 7. Prints the totals of each run (lines sent,
+# searches, thread counts, wall time, whether the contract held), any
+# failure with the lines around it, and exits 0 only when both held.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-cycles=${1:-10000}
+lines=${1:-100000}
 engine=${2:-$root/build/vorn}
 seed=${3:-7}
+threads=${4:-1 2 4}
 start=$SECONDS
-VORN_STRESS_CYCLES=$cycles VORN_STRESS_SEED=$seed bash "$root/tests/e2e/protocol_stress_test.sh" "$engine"
-status=$?
-echo "seed $seed, exit status $status, $((SECONDS - start)) s in all"
-exit $status
+VORN_MIX_LINES=$lines VORN_STRESS_SEED=$seed VORN_MIX_THREADS=$threads \
+  bash "$root/tests/e2e/protocol_mix_test.sh" "$engine" release
+mix=$?
+VORN_STRESS_CYCLES=$((lines / 10)) VORN_STRESS_SEED=$seed bash "$root/tests/e2e/protocol_stress_test.sh" "$engine" release
+cycles=$?
+echo "seed $seed: mixed run exit status $mix, stop cycles exit status $cycles, $((SECONDS - start)) s in all"
+((mix == 0 && cycles == 0))
