@@ -216,6 +216,29 @@ expect_mix() {  # REGEX SECONDS
   return 1
 }
 
+# A line longer than the pipe holds is written by a process of its own
+# while the answers are read: the engine echoes an unknown line whole, and
+# with both pipes full neither side would move.
+put_long() {  # LINE
+  trap '' PIPE
+  printf '%s\n' "$1" >&"$SESSION_W" 2>/dev/null &
+  local writer=$! deadline
+  trap - PIPE
+  set_deadline "$AT_ONCE"
+  deadline=$DEADLINE
+  while kill -0 "$writer" 2>/dev/null; do
+    if (($(now_us) > deadline)); then
+      failure "a line of ${#1} characters not read within $AT_ONCE s"
+      kill "$writer" 2>/dev/null
+      break
+    fi
+    set_deadline 0.01
+    read_line "$DEADLINE" && note_mix
+  done
+  wait "$writer" 2>/dev/null
+  SENT=$((SENT + 1))
+}
+
 # ---------------------------------------------------------------------------
 # Batches: lines sent together, then "isready", whose answer closes the
 # batch; the answers between are judged by their counts.
@@ -246,7 +269,10 @@ close_batch() {
   done
   local what="batch [${batch[*]:0:12}]"
   what=${what:0:400}
-  put "${batch[@]}" isready
+  for l in "${batch[@]}"; do
+    if ((${#l} > 4096)); then put_long "$l"; else put "$l"; fi
+  done
+  put isready
   while ((READYOK < readies)); do
     if ! expect_mix '^readyok$' "$AT_ONCE"; then
       failure "isready in or after $what not answered within $AT_ONCE s"
