@@ -148,7 +148,9 @@ cmts_form='^(<none>|([^ ]+ )+) $'
 dms_form='^Move:.* dropoff:[01],transfer:[01],pickup:[01],isDemotion:[01],isPromotion:[01],isExchange:[01],isSiege1Exchange:[01]$'
 queries='checklegalitymatedraw|convertmovestosan|dms|boardtypes|key'
 
+LINES_READ=0
 note_mix() {
+  LINES_READ=$((LINES_READ + 1))
   if ((BESTMOVES != seen_bestmoves)); then
     seen_bestmoves=$BESTMOVES
     if ((BESTMOVES > SEARCHES)); then
@@ -322,13 +324,17 @@ listed_pos=        # the last position listed with "leg", and its moves
 listed_legal=
 
 # "position P" and "leg", read at once: the moves of P under the rules now.
+# A set-up that speaks was refused (the game type may not allow the FEN):
+# the listing is then that of another position, which stays unnamed.
 list_position() {  # POSITION-WORDS
+  local before=$LINES_READ
   put "position $1" leg
   if ! expect_mix '^legal moves: ' "$AT_ONCE"; then
     failure "no move list for position $1"
     return 1
   fi
   listed_pos=$1
+  ((LINES_READ - before == 1)) || listed_pos=
   listed_legal=${LINE#legal moves: }
   listed_legal=${listed_legal#..}
   return 0
