@@ -117,10 +117,12 @@ odd_line() {
        for ((i = 0; i < 1 + RANDOM % 60; ++i)); do
          local b=$((RANDOM % 256))
          # Not a line end nor white space (which could leave a command word
-         # in front), never a first byte that is printable.
+         # in front) nor a NUL (which a shell variable cannot hold), never a
+         # first byte that is printable.
          ((b == 0 || b == 10 || b == 9 || b == 11 || b == 12 || b == 13 || b == 32)) && b=1
          ((i == 0 && b > 32 && b < 127)) && b=127
-         bytes+=$(printf '\\x%02x' "$b")
+         printf -v b '\\x%02x' "$b"
+         bytes+=$b
        done
        printf -v ODD '%b' "$bytes" ;;
   esac
@@ -148,9 +150,9 @@ cmts_form='^(<none>|([^ ]+ )+) $'
 dms_form='^Move:.* dropoff:[01],transfer:[01],pickup:[01],isDemotion:[01],isPromotion:[01],isExchange:[01],isSiege1Exchange:[01]$'
 queries='checklegalitymatedraw|convertmovestosan|dms|boardtypes|key'
 
-LINES_READ=0
+SPOKEN=0           # lines read that are not empty
 note_mix() {
-  LINES_READ=$((LINES_READ + 1))
+  [[ -n $LINE ]] && SPOKEN=$((SPOKEN + 1))
   if ((BESTMOVES != seen_bestmoves)); then
     seen_bestmoves=$BESTMOVES
     if ((BESTMOVES > SEARCHES)); then
@@ -327,14 +329,14 @@ listed_legal=
 # A set-up that speaks was refused (the game type may not allow the FEN):
 # the listing is then that of another position, which stays unnamed.
 list_position() {  # POSITION-WORDS
-  local before=$LINES_READ
+  local before=$SPOKEN
   put "position $1" leg
   if ! expect_mix '^legal moves: ' "$AT_ONCE"; then
     failure "no move list for position $1"
     return 1
   fi
   listed_pos=$1
-  ((LINES_READ - before == 1)) || listed_pos=
+  ((SPOKEN - before == 1)) || listed_pos=
   listed_legal=${LINE#legal moves: }
   listed_legal=${listed_legal#..}
   return 0
@@ -348,10 +350,15 @@ random_position() {
   fi
 }
 
-random_legal() {  # moves: one of them, or "" when there is none
+# One of the moves, left in MOVE ("" when there is none). Not through a
+# command substitution: a subshell draws other random numbers, and a run
+# would no longer follow its seed.
+random_legal() {  # MOVES
   local -a m
   read -r -a m <<<"$1"
-  ((${#m[@]})) && echo "${m[RANDOM % ${#m[@]}]}"
+  MOVE=
+  ((${#m[@]})) && MOVE=${m[RANDOM % ${#m[@]}]}
+  return 0
 }
 
 # The game text of the listed position, as "checklegalitymatedraw" reads it.
@@ -371,7 +378,8 @@ add_position_query() {
   local move
   PQ=checklegalitymatedraw
   case $((RANDOM % 3)) in
-    0) move=$(random_legal "$listed_legal")
+    0) random_legal "$listed_legal"
+       move=$MOVE
        if [[ -n $move ]]; then
          clmd_expect+=(legal)
        else
@@ -382,7 +390,8 @@ add_position_query() {
     1) clmd_expect+=(illegal)
        add_query checklegalitymatedraw "checklegalitymatedraw h8h8 $(listed_game_text)" ;;
     2) if [[ $listed_pos == fen* && $listed_pos != *" moves "* ]]; then
-         move=$(random_legal "$listed_legal")
+         random_legal "$listed_legal"
+         move=$MOVE
          PQ=convertmovestosan
          add_query convertmovestosan "convertmovestosan ${listed_pos#fen }${move:+ moves $move}"
        else
@@ -430,8 +439,8 @@ add_idle_line() {
     if ((r < 60)) && [[ -n $listed_pos ]]; then
       # A move of the console game: "m" plays it when it is legal there
       # and explains why not otherwise.
-      move=$(random_legal "$listed_legal")
-      add "m ${move:-a2a3}"
+      random_legal "$listed_legal"
+      add "m ${MOVE:-a2a3}"
     else
       pick console
       add "$PICK"
@@ -509,7 +518,12 @@ client_search() {
     go=$PICK
     OPEN=0
   fi
-  [[ $go == *searchmoves ]] && go+=" $(random_legal "$listed_legal") $(random_legal "$listed_legal")"
+  if [[ $go == *searchmoves ]]; then
+    random_legal "$listed_legal"
+    go+=" $MOVE"
+    random_legal "$listed_legal"
+    go+=" $MOVE"
+  fi
   search_legal=$listed_legal
   search_what="search $((SEARCHES + 1)) ($go on position $listed_pos, $threads threads)"
   SEARCHES=$((SEARCHES + 1))
