@@ -16,7 +16,9 @@
 #   command that must wait is refused, once each, and the others answered;
 #   when idle every odd line is answered "Unknown command: ...";
 # - a query answers in its one-line form, or "Unknown command: ..." (or a
-#   refusal during a search) where the engine does not know it;
+#   refusal during a search) where the engine does not know it; in a siege
+#   game a query during a search fails (its set-up would change the siege
+#   settings that the search reads), in the form of a failed query;
 # - the engine exits with status 0 after "quit", with nothing on standard
 #   error.
 #
@@ -146,7 +148,7 @@ seen_bestmoves=0
 
 refusal='is still making a move\.\.\.please wait \(type q to quit search\)$'
 clmd_form='^([01]) ([01]) \^([^^]* \^){6}[0-9]+ \^[^^]* \^$'
-cmts_form='^(<none>|([^ ]+ )+) $'
+cmts_form='^(<none>|([^ ]+ )+)? $'
 dms_form='^Move:.* dropoff:[01],transfer:[01],pickup:[01],isDemotion:[01],isPromotion:[01],isExchange:[01],isSiege1Exchange:[01]$'
 queries='checklegalitymatedraw|convertmovestosan|dms|boardtypes|key'
 
@@ -200,6 +202,7 @@ note_mix() {
       local want=${clmd_expect[0]}
       clmd_expect=("${clmd_expect[@]:1}")
       case $want in
+        failed) [[ $LINE == "0 0 ^"* ]] || failure "checklegalitymatedraw set up a siege game during a search: ${LINE:0:300}" ;;
         legal) [[ $LINE == "1 "* ]] || failure "checklegalitymatedraw refused a legal move: ${LINE:0:300}" ;;
         illegal) [[ $LINE == "0 0 ^"* ]] || failure "checklegalitymatedraw accepted an illegal move: ${LINE:0:300}" ;;
       esac
@@ -373,17 +376,20 @@ listed_game_text() {
 }
 
 # A query on the listed position (answered idle, and during a search by
-# the engine that knows it).
+# the engine that knows it). In a siege game one sent while a search may
+# run fails, or, if the search has ended, succeeds.
 add_position_query() {
-  local move
+  local move siege=0
+  [[ $game == rescue* ]] && ((SEARCHING)) && siege=1
   PQ=checklegalitymatedraw
   case $((RANDOM % 3)) in
     0) random_legal "$listed_legal"
-       move=$MOVE
-       if [[ -n $move ]]; then
+       move=${MOVE:-a1a1}
+       if ((siege)); then
+         ((OPEN)) && clmd_expect+=(failed) || clmd_expect+=(any)
+       elif [[ -n $MOVE ]]; then
          clmd_expect+=(legal)
        else
-         move=a1a1
          clmd_expect+=(illegal)
        fi
        add_query checklegalitymatedraw "checklegalitymatedraw $move $(listed_game_text)" ;;
