@@ -15,11 +15,6 @@
 #include "position.h"
 #include "uci.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzEngine::start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
     return 0;

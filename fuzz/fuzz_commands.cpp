@@ -31,8 +31,9 @@ constexpr size_t MAX_SESSION_LINES = 200;
 // A word the engine would read as a number larger than cap (it reads the
 // leading digits of a word) becomes cap.
 std::string capped(const std::string& w, int cap) {
-  const size_t digits = w.find_first_not_of("0123456789", w[0] == '+' ? 1 : 0);
-  const std::string number = w.substr(w[0] == '+' ? 1 : 0, digits == std::string::npos ? w.npos : digits);
+  const size_t first = w[0] == '+' ? 1 : 0;
+  const size_t end = std::min(w.find_first_not_of("0123456789", first), w.size());
+  const std::string number = w.substr(first, end - first);
   const bool large = number.size() > 6 || (!number.empty() && std::stoi(number) > cap);
   return large ? std::to_string(cap) : w;
 }
@@ -143,11 +144,6 @@ class SessionBuffer : public std::streambuf {
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzEngine::start();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine::reset();

@@ -140,3 +140,9 @@ void choose_rules(uint8_t gameByte, uint8_t switchByte, uint8_t reachByte) {
 }
 
 }  // namespace FuzzEngine
+
+// The fuzzer's start-up hook, the same for every target.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzEngine::start();
+  return 0;
+}

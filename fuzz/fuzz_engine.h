@@ -12,8 +12,8 @@ namespace FuzzEngine {
 
 // Starts the engine as main does, with one search thread and a small hash
 // table, moves into an empty scratch folder and sends the engine's output
-// nowhere (set VORN_FUZZ_VERBOSE to see it). Call once, from
-// LLVMFuzzerInitialize.
+// nowhere (set VORN_FUZZ_VERBOSE to see it). The fuzzer's start-up hook
+// LLVMFuzzerInitialize, defined with it, calls it once.
 void start();
 
 // Puts back what an input may have changed: the game type, the rules, the

@@ -12,11 +12,6 @@
 #include "movegen.h"
 #include "position.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzEngine::start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3)
     return 0;
