@@ -252,8 +252,8 @@ put_long() {  # LINE
 
 batch=()
 exp_unknown=0   # odd lines that must be answered as unknown
-exp_refused=0   # lines that must be refused (a search that cannot end runs)
-may_refuse=0    # lines refused if the search still runs, else answered
+exp_refused=0   # lines that wait while a search that cannot end runs:
+                # refused, or answered by a query the engine knows
 declare -A qsent=()
 
 add() {  # LINE
@@ -315,7 +315,6 @@ close_batch() {
   qsent=()
   exp_unknown=0
   exp_refused=0
-  may_refuse=0
   return 0
 }
 
