@@ -11,11 +11,16 @@
 #                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
 #   make fuzz     the libFuzzer targets of fuzz/ with clang (build-fuzz/)
 #   make fuzz-run build them, then run each for FUZZ_SECONDS from its corpus
+#
+# PGO=OFF builds the release engine without the run counts (no instrumented
+# build, no benchmark run): the same results, a little slower, built in half
+# the time, which CI uses.
 
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 BENCHMARK_ARGS ?=
 FUZZ_SECONDS ?= 15
+PGO ?= ON
 FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
@@ -35,8 +40,16 @@ profile:
 	  rm -rf $(PROFILE_COUNTS) build-profile/trained && \
 	  (cd build-profile && ./vorn bench 32 1 10 >/dev/null 2>&1) && touch build-profile/trained; fi
 
-release: profile
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_PROFILE_USE=$(PROFILE_COUNTS) $(CMAKE_FLAGS) >/dev/null
+ifeq ($(PGO),OFF)
+RELEASE_NEEDS =
+RELEASE_PROFILE =
+else
+RELEASE_NEEDS = profile
+RELEASE_PROFILE = $(PROFILE_COUNTS)
+endif
+
+release: $(RELEASE_NEEDS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_PROFILE_USE=$(RELEASE_PROFILE) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
 
 run: release
