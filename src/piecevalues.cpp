@@ -170,14 +170,14 @@ void updateVariablePieceValues(bool siege1TowerUntouched) {
   VornValueMg = int16_t(BondsmanValueMg + 200);
   VornValueEg = int16_t(BondsmanValueMg + 400);
 
-  MagicianValueStandardMg = siege1TowerUntouched ? 1225 : 1025;
-  MagicianValueStandardEg = siege1TowerUntouched ? 775 : 575;
+  MagicianValueStandardMg = siege1TowerUntouched ? MagicianValueTowerMg : 1025;
+  MagicianValueStandardEg = siege1TowerUntouched ? MagicianValueTowerEg : 575;
   MagicianValueExtended1SqMg = 1425;
   MagicianValueExtended1SqEg = 975;
   MagicianValueExtended2SqMg = 2250;
   MagicianValueExtended2SqEg = 1800;
-  Magician2ValueStandardMg = siege1TowerUntouched ? 1750 : 1450;
-  Magician2ValueStandardEg = siege1TowerUntouched ? 1450 : 1150;
+  Magician2ValueStandardMg = siege1TowerUntouched ? Magician2ValueTowerMg : 1450;
+  Magician2ValueStandardEg = siege1TowerUntouched ? Magician2ValueTowerEg : 1150;
   Magician2ValueExtended1SqMg = 1850;
   Magician2ValueExtended1SqEg = 1550;
   Magician2ValueExtended2SqMg = 2250;

@@ -30,6 +30,10 @@ extern int16_t VornValueMg, VornValueEg;
 
 // Candidate magician values by demotion reach (standard, one and two
 // squares further); setupMagicianExtendedDemotionBB picks one pair of each.
+// The standard values are higher while the siege-1 tower stands untouched:
+// these are those higher values.
+constexpr int16_t MagicianValueTowerMg = 1225, MagicianValueTowerEg = 775;
+constexpr int16_t Magician2ValueTowerMg = 1750, Magician2ValueTowerEg = 1450;
 extern int16_t MagicianValueStandardMg, MagicianValueStandardEg;
 extern int16_t MagicianValueExtended1SqMg, MagicianValueExtended1SqEg;
 extern int16_t MagicianValueExtended2SqMg, MagicianValueExtended2SqEg;

@@ -27,7 +27,16 @@ constexpr int MAX_MOVE_NUMBER = 1 << 20;
 constexpr int MAX_ARMY_SCORE = 24000;
 
 // Whether each side's material and piece-square sum stays within the bound.
+//
+// The piece values follow the last position searched or evaluated and the
+// game set up before: the magicians' standard values are higher while a
+// siege-1 tower stands untouched. A set-up is measured with those higher
+// values, so that whether a position fits never depends on the position or
+// the game before it (a position accepted once is accepted again from the
+// text it writes).
 bool armies_fit(const Position& pos) {
+  const bool standardReach1 = magician_extended_demotion_sqs != 1 && magician_extended_demotion_sqs != 2;
+  const bool standardReach2 = magician2_extended_demotion_sqs != 1 && magician2_extended_demotion_sqs != 2;
   int mg[2] = {0, 0}, eg[2] = {0, 0};
   for (Bitboard b = pos.pieces(); b;) {
     const Square s = pop_lsb(&b);
@@ -37,6 +46,13 @@ bool armies_fit(const Position& pos) {
     const int sign = c == WHITE ? 1 : -1;
     mg[c] += sign * mg_value(pieceSquareTable[pc][s]);
     eg[c] += sign * eg_value(pieceSquareTable[pc][s]);
+    if (type_of(pc) == MAGICIAN && standardReach1) {
+      mg[c] += MagicianValueTowerMg - MagicianValueStandardMg;
+      eg[c] += MagicianValueTowerEg - MagicianValueStandardEg;
+    } else if (type_of(pc) == MAGICIAN2 && standardReach2) {
+      mg[c] += Magician2ValueTowerMg - Magician2ValueStandardMg;
+      eg[c] += Magician2ValueTowerEg - Magician2ValueStandardEg;
+    }
   }
   for (Color c = WHITE; c <= BLACK; ++c)
     if (std::max(std::abs(mg[c]), std::abs(eg[c])) > MAX_ARMY_SCORE)

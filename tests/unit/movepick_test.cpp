@@ -231,7 +231,7 @@ TEST(MovePicker, QuiescenceAndProbCutReturnTheirCategoriesOnce) {
 TEST(MovePicker, CrowdedPosition) {
   RuleGuard guard;
   Position pos;
-  ASSERT_TRUE(setup_game(pos, "magician", "", "k7/8/1W1W1W1W/A7/W1W1W1W1/7A/1W1H1H2/K1A1A1NN w 0 1"));
+  ASSERT_TRUE(setup_game(pos, "magician", "", "k7/8/1W1W1W1W/A7/W1W1W1W1/7A/1W1H1M2/K1A1A1NN w 0 1"));
   const std::vector<Move> all = gen<NON_EVASIONS>(pos);
   ASSERT_GT(all.size(), 150u);
   auto h = std::make_unique<History>();

@@ -156,6 +156,34 @@ TEST_F(PositionFen, ArmiesBeyondTheBoundAreRefused) {
   }
 }
 
+// In the siege-1 game the magicians' values are higher while the tower
+// stands untouched, and the values follow the last position searched: an
+// army of magicians near the bound is accepted or refused alike after
+// either, so a position accepted once reads back from the text it writes.
+TEST_F(PositionFen, ArmyBoundDoesNotDependOnThePositionBefore) {
+  set_siege_mode(1);
+  int accepted = 0, refused = 0;
+  for (int warriors = 0; warriors <= 8; ++warriors) {
+    // Eleven magicians2, and warriors on the sixth rank.
+    std::string row6 = std::string(size_t(warriors), 'W');
+    if (warriors < 8)
+      row6 += std::to_string(8 - warriors);
+    const std::string fen = "HHHHHHHH/HHH5/" + row6 + "/8/8/8/8/K6k w 0 1";
+    bool ok[2];
+    for (bool towerUntouched : {false, true}) {
+      updateVariablePieceValues(towerUntouched);
+      Position pos;
+      CoutCapture out;
+      ok[towerUntouched] = pos.set(fen, nullptr);
+    }
+    EXPECT_EQ(ok[0], ok[1]) << fen;
+    ++(ok[0] ? accepted : refused);
+  }
+  updateVariablePieceValues(false);
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(PositionFen, BondsmenAsLeaders) {
   Position pos;
   bool ok = false;
