@@ -10,6 +10,7 @@
 #include "endgame.h"
 #include "evaluate.h"
 #include "misc.h"
+#include "piecevalues.h"
 #include "position.h"
 #include "search.h"
 #include "thread.h"
@@ -65,6 +66,8 @@ RuleSnapshot startRules;
 // The rule-dependent tables follow the switches.
 void apply_rules() {
   Eval::init();
+  // The piece values follow the rules, as after the engine's own "rules".
+  updateVariablePieceValues(false);
   setupMagicianExtendedDemotionBB();
   updateBasePromotablePieces();
   lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
