@@ -80,13 +80,7 @@ void start() {
     std::cout.rdbuf(&nullBuffer);
     std::cerr.rdbuf(&nullBuffer);
   }
-  UCI::init(Options);
-  Bitboards::init();
-  Zobrist::init();
-  Search::init();
-  Eval::init();
-  EndGames::init();
-  Threads.init();
+  UCI::start_engine();
   startRules = RuleSnapshot::take();
 
   std::string folder = (std::filesystem::temp_directory_path() / "vorn-fuzz-XXXXXX").string();

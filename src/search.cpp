@@ -119,6 +119,12 @@ int64_t NodeLimit;
 int PVSize, PVIdx;
 int BestMoveChanges;
 
+// The root move whose line starts with m, searched for from first on;
+// RootMoves.end() when there is none.
+std::vector<RootMove>::iterator find_root_move(Move m, size_t first = 0) {
+  return std::find_if(RootMoves.begin() + first, RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+}
+
 template <NodeType NT>
 inline Depth reduction(Depth d, int mc) {
   return Depth(Reductions[NT == NODE_NONPV][std::min(int(d) / 2, 63)][std::min(mc, 63)]);
@@ -526,8 +532,7 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
     VORN_ASSERT(is_ok(move));
     if (move == banned)
       continue;
-    if (RootNode && std::find_if(RootMoves.begin() + PVIdx, RootMoves.end(),
-                                 [move](const RootMove& rm) { return rm.pv[0] == move; }) == RootMoves.end())
+    if (RootNode && find_root_move(move, size_t(PVIdx)) == RootMoves.end())
       continue;
 
     // Step 13.1
@@ -669,8 +674,7 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
       return value;
 
     if (RootNode) {
-      RootMove& rm = *std::find_if(RootMoves.begin(), RootMoves.end(),
-                                   [move](const RootMove& r) { return r.pv[0] == move; });
+      RootMove& rm = *find_root_move(move);
       if (moveCount == 1 || value > alpha) {
         rm.score = value;
         rm.extract_pv_from_tt(pos);
@@ -1125,8 +1129,7 @@ class Skill {
     if (!enabled())
       return;
     const Move m = best != MOVE_NONE ? best : select_move();
-    const auto it =
-        std::find_if(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+    const auto it = find_root_move(m);
     VORN_ASSERT(it != RootMoves.end());
     if (it != RootMoves.end())
       std::swap(RootMoves[0], *it);
@@ -1525,11 +1528,6 @@ namespace {
 // The book, opened on demand by its first probe.
 PolyglotBook Book;
 
-bool is_root_move(Move m) {
-  return m != MOVE_NONE &&
-         std::any_of(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
-}
-
 // A move played without searching: one from the book, else, on a start
 // board or that board after one white move, a safe opening move with a
 // safe answer. Neither for a search without end or one for a mate, which
@@ -1544,19 +1542,20 @@ bool move_without_search(RootMove& best, Value& shownScore) {
   const std::string bookFile = Options["Book File"];
   if (!bookFile.empty())
     m = Book.probe(RootPos, bookFile, Options["Best Book Move"]);
-  if (!is_root_move(m) && RootPos.state()->pliesSinceNull <= 1) {
+  auto it = find_root_move(m);
+  if (it == RootMoves.end() && RootPos.state()->pliesSinceNull <= 1) {
     std::srand(unsigned(Time::now()));
     m = RootPos.openingMoveWithinFirst2Moves(reply, startBoards[gameType], true);
     // In the second siege game White's fixed openings come without an
     // expected answer.
     if (do_siege2 && RootColor == WHITE)
       reply = MOVE_NONE;
+    it = find_root_move(m);
   }
-  if (!is_root_move(m))
+  if (it == RootMoves.end())
     return false;
 
   // The move goes first among the root moves, as a searched best move does.
-  const auto it = std::find_if(RootMoves.begin(), RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
   std::rotate(RootMoves.begin(), it, it + 1);
   best = RootMove(m);
   best.pv[1] = reply;

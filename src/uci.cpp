@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "benchmark.h"
+#include "bitboard.h"
+#include "endgame.h"
 #include "evaluate.h"
 #include "misc.h"
 #include "movegen.h"
@@ -633,6 +635,16 @@ void waitForInput() {
 
 // ---------------------------------------------------------------------------
 // The command loop
+
+void UCI::start_engine() {
+  UCI::init(Options);
+  Bitboards::init();
+  Zobrist::init();
+  Search::init();
+  Eval::init();
+  EndGames::init();
+  Threads.init();
+}
 
 void UCI::loop(const std::string& args) {
   // A siege mode left on by the rules decides the game type.

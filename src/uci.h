@@ -18,6 +18,10 @@ class Position;
 struct StartBoard;
 
 namespace UCI {
+// The engine's start-up, in its order: the options first, so that every
+// later step can read them, then the tables, the search and the threads.
+// The hash table is sized by the caller.
+void start_engine();
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
 void loop(const std::string& args);
