@@ -4,12 +4,13 @@
 #   make run      build and start the engine at the console
 #   make test     build and run every test, in the release and the debug build
 #   make debug    debug build with assertions (build-debug/vorn)
-#   make sanitize debug build with the address and undefined-behaviour sanitizers
+#   make sanitize debug build with clang, the address and undefined-behaviour
+#                 sanitizers and the fuzz targets of fuzz/ (build-sanitize/)
 #   make tsan     debug build with the thread sanitizer, then every test in it (build-tsan/)
 #   make native   release build tuned for this machine's processor (build-native/vorn)
 #   make benchmark release build of the micro-benchmarks, then run them
 #                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
-#   make fuzz     the libFuzzer targets of fuzz/ with clang (build-fuzz/)
+#   make fuzz     the libFuzzer targets alone, in the sanitizer build
 #   make fuzz-run build them, then run each for FUZZ_SECONDS from its corpus
 #
 # PGO=OFF builds the release engine without the run counts (no instrumented
@@ -24,7 +25,7 @@ PGO ?= ON
 FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all profile release run test test-release test-debug debug sanitize test-sanitize tsan native benchmark fuzz fuzz-run clean
+.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run clean
 
 all: release
 
@@ -59,8 +60,19 @@ debug:
 	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-debug -j $(JOBS)
 
-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+# The sanitizer build is clang's: its libFuzzer drives the fuzz targets,
+# which share the build's instrumented modules with the tests, so that one
+# build serves both. clang, and the runtimes of its sanitizers and fuzzer,
+# install where they are missing.
+clang:
+	@command -v clang++ >/dev/null && [ -f "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] || \
+	  { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang libclang-rt-dev; }
+
+sanitize-configure: clang
+	cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON \
+	  -DVORN_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+
+sanitize: sanitize-configure
 	cmake --build build-sanitize -j $(JOBS)
 
 native:
@@ -76,12 +88,8 @@ benchmark:
 	cmake --build build-benchmark -j $(JOBS) --target vorn_benchmark
 	./build-benchmark/vorn_benchmark $(BENCHMARK_ARGS)
 
-# The fuzz build uses clang, whose warnings differ from those the g++
-# builds keep at zero, so it goes without WERROR.
-fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVORN_FUZZ=ON \
-	  -DBUILD_TESTING=OFF >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+fuzz: sanitize-configure
+	cmake --build build-sanitize -j $(JOBS) --target fuzzers
 
 fuzz-run: fuzz
 	for t in $(FUZZ_TARGETS); do fuzz/run.sh $$t $(FUZZ_SECONDS) || exit 1; done
@@ -105,4 +113,4 @@ tsan:
 test: test-release test-debug
 
 clean:
-	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark build-fuzz
+	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark

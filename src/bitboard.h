@@ -127,7 +127,7 @@ inline Bitboard rank_bb(Square s) { return RankBB[rank_of(s)]; }
 inline int square_distance(Square s1, Square s2) { return SquareDistance[s1][s2]; }
 
 inline Bitboard between_bb(Square s1, Square s2) {
-  VORN_ASSERT(is_ok(s1) & is_ok(s2));
+  VORN_ASSERT(is_ok(s1) && is_ok(s2));
   return BetweenBB[s1][s2];
 }
 

@@ -191,7 +191,7 @@ Bitboard Position::magician_transfer_attacks_from(Piece pc, Square s) const {
 // The squares an attacker on s1 must pass on its way to s2: the alternative
 // first-step squares of a two-step route, else the squares between.
 Bitboard between_bb2(Square s1, Square s2, int& n) {
-  VORN_ASSERT(is_ok(s1) & is_ok(s2));
+  VORN_ASSERT(is_ok(s1) && is_ok(s2));
   if (WarriorPinnedSquaresBB[s2][s1]) {
     n = WarriorPinnedSquaresCount[s2][s1];
     return WarriorPinnedSquaresBB[s2][s1];
@@ -202,7 +202,7 @@ Bitboard between_bb2(Square s1, Square s2, int& n) {
 
 // As between_bb2, by the attacker on s1: an assassin passes one square.
 Bitboard between_bb3(const Position& pos, Square s1, Square s2, int& n) {
-  VORN_ASSERT(is_ok(s1) & is_ok(s2));
+  VORN_ASSERT(is_ok(s1) && is_ok(s2));
   n = 0;
   const bool assassin = type_of(pos.piece_on(s1)) == ASSASSIN;
   if (assassin && AssassinPinnedSquaresBB[s2][s1]) {

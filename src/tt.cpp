@@ -47,8 +47,12 @@ void TranspositionTable::set_size(size_t mbSize) {
     return;
 
   std::free(mem);
-  table = nullptr;
-  clusterCount = 0;
+  mem = nullptr;
+  builtIn = TTCluster{};
+  table = &builtIn;
+  clusterCount = 1;
+  if (newCount == 1)
+    return;
 
   // Room to align the array on a large page (a cache line at least)
   const size_t bytes = newCount * sizeof(TTCluster);
@@ -74,8 +78,7 @@ void TranspositionTable::set_size(size_t mbSize) {
 }
 
 void TranspositionTable::clear() {
-  if (table)
-    std::memset(static_cast<void*>(table), 0, size_t(clusterCount) * sizeof(TTCluster));
+  std::memset(static_cast<void*>(table), 0, size_t(clusterCount) * sizeof(TTCluster));
 }
 
 // The first record of the cluster whose key field equals the upper 32 bits

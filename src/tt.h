@@ -79,6 +79,9 @@ class TranspositionTable {
 
   // Resizes to the largest power of two of clusters that fits in mbSize
   // megabytes (one cluster for 0); an unchanged count keeps the contents.
+  // Until it is first sized the table is its one built-in cluster, so that
+  // a program that never sizes it (the book maker) probes and prefetches
+  // within it too.
   // A failed allocation ends the process with status 1.
   void set_size(size_t mbSize);
   void clear();
@@ -98,8 +101,9 @@ class TranspositionTable {
   uint8_t current_generation() const { return generation; }
 
  private:
-  uint32_t clusterCount = 0;
-  TTCluster* table = nullptr;  // clusterCount clusters inside mem, cache-line aligned
+  TTCluster builtIn{};  // the table of one cluster
+  uint32_t clusterCount = 1;
+  TTCluster* table = &builtIn;  // clusterCount clusters: builtIn, or inside mem, cache-line aligned
   void* mem = nullptr;
   uint8_t generation = 0;  // wraps after 256 searches
 };

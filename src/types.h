@@ -33,9 +33,9 @@ extern int bondsmen_leaders;
 // ---------------------------------------------------------------------------
 // Colours, piece types and pieces
 
-enum Color { WHITE = 0, BLACK = 1, NO_COLOR = 2 };
+enum Color : int { WHITE = 0, BLACK = 1, NO_COLOR = 2 };
 
-enum PieceType {
+enum PieceType : int {
   NO_TYPE = 0,
   SWORD = 1,
   MAGICIAN1 = 2,
@@ -52,9 +52,9 @@ enum PieceType {
 };
 
 // Piece = colour * 16 + piece type: white 1..11, black 17..27.
-enum Piece { NO_PIECE = 0, PIECE_NB = 32 };
+enum Piece : int { NO_PIECE = 0, PIECE_NB = 32 };
 
-enum Square {
+enum Square : int {
   SQ_A1, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
   SQ_A2, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
   SQ_A3, SQ_B3, SQ_C3, SQ_D3, SQ_E3, SQ_F3, SQ_G3, SQ_H3,
@@ -67,8 +67,8 @@ enum Square {
   SQUARE_NB = 64
 };
 
-enum File { FILE_A, FILE_B, FILE_C, FILE_D, FILE_E, FILE_F, FILE_G, FILE_H, FILE_NB };
-enum Rank { RANK_1, RANK_2, RANK_3, RANK_4, RANK_5, RANK_6, RANK_7, RANK_8, RANK_NB };
+enum File : int { FILE_A, FILE_B, FILE_C, FILE_D, FILE_E, FILE_F, FILE_G, FILE_H, FILE_NB };
+enum Rank : int { RANK_1, RANK_2, RANK_3, RANK_4, RANK_5, RANK_6, RANK_7, RANK_8, RANK_NB };
 
 // ---------------------------------------------------------------------------
 // Moves. Bits 0-5 destination, 6-11 origin, 12-13 siege kind, 14-15 type.

@@ -126,14 +126,14 @@ TEST(History, ConcurrentUpdatesStayWithinTheBound) {
   h.clear();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&h, t] {
+    threads.emplace_back([t] {
       for (int i = 0; i < 20000; ++i) {
         const Square to = Square(i % 4);
         if ((i + t) % 3)
-          h.add_bonus(WhiteSword, to, Depth(1 + (i + t) % 40));
+          Search::H.add_bonus(WhiteSword, to, Depth(1 + (i + t) % 40));
         else
-          h.add_penalty(WhiteSword, to, Depth(1 + i % 40));
-        h.update_gain(WhiteSword, to, Value(i % 50 - 25));
+          Search::H.add_penalty(WhiteSword, to, Depth(1 + i % 40));
+        Search::H.update_gain(WhiteSword, to, Value(i % 50 - 25));
       }
     });
   for (auto& th : threads)

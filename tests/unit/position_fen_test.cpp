@@ -519,8 +519,8 @@ const char* const kTails[] = {
     " - Tower { d4 e4 } Breached { e4 }",
     " e7 Tower { c3 d3 } Breached { } WinSquaresWhite { a1 b1 } WinSquaresBlack { h8 }",
     " - 1 - 0",
-    " a1 1 - 1 TowerWhite { h5 h6 } BreachedWhite { h5 } TowerBlack { a3 a4 } BreachedBlack { } "
-    "DropoffSquaresWhite { a1 } DropoffSquaresBlack { h8 }",
+    (" a1 1 - 1 TowerWhite { h5 h6 } BreachedWhite { h5 } TowerBlack { a3 a4 } BreachedBlack { } "
+     "DropoffSquaresWhite { a1 } DropoffSquaresBlack { h8 }"),
     " startpos moves a2a3",
 };
 

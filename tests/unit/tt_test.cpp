@@ -43,6 +43,23 @@ TEST(TranspositionTableSize, LargestPowerOfTwoOfClusters) {
   }
 }
 
+// A table never sized (the book maker's) is one cluster that stores and
+// probes as a sized one does; sizing it, down to one cluster again, starts
+// empty.
+TEST(TranspositionTableSize, UnsizedTableIsOneWorkingCluster) {
+  TranspositionTable tt;
+  EXPECT_EQ(tt.cluster_count(), 1u);
+  for (uint32_t k = 1; k <= 5; ++k)
+    store_at_depth(tt, k, 10);
+  expect_cluster(tt, {2, 3, 4, 5}, {1});
+  tt.set_size(1);
+  expect_cluster(tt, {}, {2, 3, 4, 5});
+  store_at_depth(tt, 6, 10);
+  tt.set_size(0);
+  EXPECT_EQ(tt.cluster_count(), 1u);
+  expect_cluster(tt, {}, {6});
+}
+
 TEST(TranspositionTableSize, SameClusterCountKeepsTheContents) {
   TranspositionTable tt;
   tt.set_size(32);
