@@ -1508,11 +1508,10 @@ void finish_search(const RootMove& best, Value shownScore) {
     }
     MVHint = ponderMove;
     // The walking commands and "showmoves" count the moves of the last
-    // set-up, which now has the computer's move.
-    if (opponentCanMove) {
-      Position replay;
-      setupBoardPosition(replay, searchFen, false);
-    }
+    // set-up, which now has the computer's move. The loop's position keeps
+    // its states: a client's "go" may search it next.
+    if (opponentCanMove)
+      count_game_moves(searchFen);
   }
   // The command loop takes new commands before the answer is printed, so
   // that a command sent on reading it is accepted.

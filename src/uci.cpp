@@ -554,16 +554,35 @@ bool set_position(Position& pos, std::istringstream& is, SetupRecord& record) {
   return true;
 }
 
+namespace {
+
+// The move words and the length of a set-up game, which the walking
+// commands and "showmoves" count.
+void keep_move_words(const SetupRecord& record) {
+  std::copy(record.moveWords.begin(), record.moveWords.end(), tempMoveList);
+  if (record.movesCounted)
+    rix_last = NTempMoves = record.movesMade;
+}
+
+}  // namespace
+
 bool set_position(Position& pos, std::istringstream& is) {
   SetupRecord record;
   const bool ok = set_position(pos, is, record);
   if (!record.states)
     return ok;
   SetupStates = std::move(record.states);
-  std::copy(record.moveWords.begin(), record.moveWords.end(), tempMoveList);
-  if (record.movesCounted)
-    rix_last = NTempMoves = record.movesMade;
+  keep_move_words(record);
   return ok;
+}
+
+void count_game_moves(const std::string& text) {
+  Position replay;
+  SetupRecord record;
+  std::istringstream is(text);
+  set_position(replay, is, record);
+  if (record.states)
+    keep_move_words(record);
 }
 
 bool setupBoardPosition(Position& pos, const std::string& text, bool echo) {

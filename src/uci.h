@@ -97,8 +97,14 @@ struct SetupRecord {
 // The parser as above, keeping its bookkeeping in record only.
 bool set_position(Position& pos, std::istringstream& is, SetupRecord& record);
 // Feeds a game text to the parser; with echo and message bit 0x10 a
-// successful set-up prints the text.
+// successful set-up prints the text. SetupStates then holds the states pos
+// points into, so pos must be the loop's position: count_game_moves serves
+// any other.
 bool setupBoardPosition(Position& pos, const std::string& text, bool echo);
+// Sets a game text up in a position of its own and keeps its move words
+// and length, as a set-up of the loop's position does; the loop's position
+// and SetupStates, whose states it points into, stay as they are.
+void count_game_moves(const std::string& text);
 // Rebuilds pos from the game text and prints the board under the output lock.
 void displayCurrentBoardWithMoves(Position& pos);
 // Reads one line from standard input and discards it.

@@ -85,5 +85,19 @@ play_game magician 0
 play_game powermagician 1
 play_game rescuegeneral 0
 play_game rescuevorn 0
+
+# After the computer's console move "showmoves" counts it, and a client's
+# "go" searches the loop's position, whose states counting the moves must
+# leave alive (the sanitizer builds see any read of freed states).
+send "new magician" "skill 1" "mt 180" "msglevel 0" g
+expect '^  (WHITE|BLACK) moves ' $((10 * slow)) || fail "first console move"
+first=$BEST
+send g
+expect '^  (WHITE|BLACK) moves ' $((10 * slow)) || fail "second console move"
+send showmoves
+expect "^1\\.\\. ${first:0:4} ${BEST:0:4}" $((5 * slow)) || fail "showmoves after the console moves: $LINE"
+send "go depth 2"
+expect '^bestmove ' $((10 * slow)) || fail "go after the console move"
+[[ $BEST != "(none)" ]] || fail "go after the console move: no move"
 session_quit $((10 * slow)) || fail "quit"
 echo PASS
