@@ -181,6 +181,10 @@ void Position::flip() {
   ownerThread = pos.ownerThread;
   nodes = pos.nodes;
   startPly = pos.startPly + pos.st->pliesSinceNull;
+  // What the last move captured stays known: a game that a leader's capture
+  // ended, flipped, is the same finished game, which the consistency check
+  // accepts only so.
+  st->capturedPieceType = pos.st->capturedPieceType;
 
   for (Bitboard b = pos.pieces(); b;) {
     const Square s = pop_lsb(&b);

@@ -222,6 +222,27 @@ TEST_F(PositionState, FlipMirrorsBoardAndSwapsColours) {
   EXPECT_EQ(flipped.key(), pos.key());
 }
 
+// A game that ended with the capture of a leader (a set-up left White's
+// leader en prise) flips into the same finished game: the side to move is
+// still the leaderless one, and the consistency check accepts it both ways.
+TEST_F(PositionState, FlipOfAGameEndedByALeaderCapture) {
+  Position pos;
+  ASSERT_TRUE(pos.set("7k/8/8/8/aA6/K7/8/8 b 0 1", nullptr));
+  StateInfo st;
+  pos.do_move(make_move(SQ_A4, SQ_A3), st);
+  ASSERT_EQ(pos.vorn_square(WHITE), NO_SQUARE);
+  ASSERT_TRUE(pos.pos_validate());
+
+  Position flipped(pos);
+  flipped.flip();
+  EXPECT_EQ(flipped.side_to_move(), BLACK);
+  EXPECT_EQ(flipped.vorn_square(BLACK), NO_SQUARE);
+  EXPECT_TRUE(flipped.pos_validate());
+  flipped.flip();
+  EXPECT_EQ(flipped.key(), pos.key());
+  EXPECT_TRUE(flipped.pos_validate());
+}
+
 TEST_F(PositionState, CopyStartsItsOwnStateWithNoNodes) {
   Position pos;
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/7K w 0 1", nullptr));
