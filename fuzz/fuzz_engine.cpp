@@ -112,6 +112,13 @@ void reset() {
   apply_rules();
   std::srand(1);
 
+  // A new game of the default type, as the engine starts with: the game
+  // file target opens its files into it without the command loop.
+  initializeFEN(searchFen, StartFEN);
+  setupBoardPosition(loop_position(), searchFen, false);
+  rix = 0;
+  MVHint = MOVE_NONE;
+
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(scratch, ec))
     std::filesystem::remove_all(entry.path(), ec);

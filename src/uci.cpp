@@ -64,32 +64,20 @@ bool parse_int(const std::string& word, int& out) {
 // Prints the board as the console shows it after every set-up.
 void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl; }
 
-// Rebuilds the loop's position from the game text (falling back to the
-// start board of the current game type when it cannot be set up), shows the
-// board and forgets the taken-back moves and the hint.
-void show_new_game(bool gameTextSetUp) {
-  if (!gameTextSetUp) {
-    initializeFEN(searchFen, StartFEN);
-    setupBoardPosition(loopPosition, searchFen, true);
-  }
-  print_board(loopPosition);
-  rix = 0;
-  MVHint = MOVE_NONE;
-}
-
 // The rules decide what the pieces and moves of the game text mean (who
 // leads, who is in check, which moves exist), so after a change of the
 // rules or the game type the loop's position is set up anew from the text
 // under the new ones. A text that no longer sets up (the parser has said
 // why) gives way to the start board of the game type, as a refused "sp"
-// does. The evaluation's rule-dependent weights follow as well. True when
-// the game text still stands.
-bool rebuild_under_new_rules() {
+// does, and settings under which that does not set up either give way to
+// those before. The evaluation's rule-dependent weights follow as well.
+// True when the game text still stands.
+bool rebuild_under_new_rules(const GameSnapshot& before) {
   Eval::init();
   loopPosition.updateVariablePieceValues();
   if (setupBoardPosition(loopPosition, searchFen, false))
     return true;
-  show_new_game(false);
+  show_new_game(false, before);
   return false;
 }
 
@@ -221,8 +209,9 @@ void cmd_new_game(CommandContext& ctx) {
   while (ctx.is >> word)
     settings += word + " ";
   if (!settings.empty()) {
+    const GameSnapshot before = GameSnapshot::current();
     setGameSettings(settings, true);
-    rebuild_under_new_rules();
+    rebuild_under_new_rules(before);
   }
   setupMagicianExtendedDemotionBB();
 }
@@ -290,8 +279,9 @@ void cmd_new(CommandContext& ctx) {
   std::string name;
   ctx.is >> name;
   const StartBoard* b = find_start_board(name);
+  const GameSnapshot before = GameSnapshot::current();
   select_game_type(b ? *b : startBoards[1]);
-  show_new_game(false);
+  show_new_game(false, before);
   showGameOptions();
 }
 
@@ -299,12 +289,13 @@ void cmd_new(CommandContext& ctx) {
 void cmd_rules(CommandContext& ctx) {
   std::string word;
   bool any = false;
+  const GameSnapshot before = GameSnapshot::current();
   while (ctx.is >> word) {
     any = true;
     if (!apply_directive(word, ctx.is))
       std::cout << "Unknown directive '" << word << "'\n";
   }
-  if (any && rebuild_under_new_rules() && msgLevel >= 1)
+  if (any && rebuild_under_new_rules(before) && msgLevel >= 1)
     displayCurrentBoardWithMoves(loopPosition);
   showRules();
 }
@@ -322,8 +313,9 @@ void cmd_setup_position(CommandContext& ctx) {
     std::cout << "?No fen string entered" << std::endl;
     return;
   }
+  const GameSnapshot before = GameSnapshot::current();
   searchFen = fixupFenWithStartPosMoves("fen" + words);
-  show_new_game(setupBoardPosition(loopPosition, searchFen, true));
+  show_new_game(setupBoardPosition(loopPosition, searchFen, true), before);
 }
 
 // The moves the generator yields of one kind, on the loop's position.
@@ -591,6 +583,21 @@ bool setupBoardPosition(Position& pos, const std::string& text, bool echo) {
   if (ok && echo && (MessageLevel & ECHO_GAME_TEXT))
     std::cout << text << std::endl;
   return ok;
+}
+
+void show_new_game(bool gameTextSetUp, const GameSnapshot& before) {
+  if (!gameTextSetUp) {
+    initializeFEN(searchFen, StartFEN);
+    if (!setupBoardPosition(loopPosition, searchFen, true)) {
+      before.restore();
+      std::cout << "?No game sets up under these settings, the previous ones stay" << std::endl;
+      print_board(loopPosition);
+      return;
+    }
+  }
+  print_board(loopPosition);
+  rix = 0;
+  MVHint = MOVE_NONE;
 }
 
 void displayCurrentBoardWithMoves(Position& pos) {

@@ -224,6 +224,25 @@ void applyGameFileSettings(const GameFile& game);
 const StartBoard* find_start_board(const std::string& name);
 // Makes b the current game type, with its siege mode and start board.
 void select_game_type(const StartBoard& b);
+// The game type, the rule switches and the game (its text, the moves taken
+// back, the hint). Not every game type sets up under every rule (the
+// rescuevorn board has only bondsmen to lead White), so a change of
+// settings under which not even the start board sets up is taken back.
+struct GameSnapshot {
+  int type;
+  std::vector<int> rules;
+  std::string gameText;
+  int takenBack;
+  Move hint;
+  static GameSnapshot current();
+  // Puts it all back, with the tables that follow the rules, and sets the
+  // game up again on the loop's position.
+  void restore() const;
+};
+// Shows the loop's position as a new game: when gameTextSetUp is false the
+// game text gives way to the start board of the game type, and when not
+// even that sets up, the settings and the game of before come back.
+void show_new_game(bool gameTextSetUp, const GameSnapshot& before);
 // The first word after the first occurrence of key in text (a plain,
 // case-sensitive substring search); "" when the key is absent or nothing
 // follows it.

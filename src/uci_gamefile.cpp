@@ -86,6 +86,26 @@ void select_game_type(const StartBoard& b) {
   StartFEN = b.openings[0].fen;
 }
 
+GameSnapshot GameSnapshot::current() {
+  GameSnapshot snapshot{gameType, {}, searchFen, rix, MVHint};
+  for (const SettingKey& k : RuleKeys)
+    snapshot.rules.push_back(*k.rule);
+  return snapshot;
+}
+
+void GameSnapshot::restore() const {
+  select_game_type(startBoards[type]);
+  for (size_t i = 0; i < rules.size(); ++i)
+    *RuleKeys[i].rule = rules[i];
+  Eval::init();
+  setupMagicianExtendedDemotionBB();
+  loop_position().updateVariablePieceValues();
+  searchFen = gameText;
+  setupBoardPosition(loop_position(), searchFen, false);
+  rix = takenBack;
+  MVHint = hint;
+}
+
 std::string getGameSetting(std::string text, const char* key) {
   const size_t at = text.find(key);
   if (at == std::string::npos)
@@ -346,6 +366,7 @@ void Console::open(CommandContext& ctx) {
   GameFile game;
   if (!readGameFile(name, game, std::cout))
     return;
+  const GameSnapshot before = GameSnapshot::current();
   applyGameFileSettings(game);
 
   // The rules of the file decide what its moves mean.
@@ -354,11 +375,5 @@ void Console::open(CommandContext& ctx) {
   setupMagicianExtendedDemotionBB();
   pos.updateVariablePieceValues();
   searchFen = game.gameText;
-  if (!setupBoardPosition(pos, searchFen, true)) {
-    initializeFEN(searchFen, StartFEN);
-    setupBoardPosition(pos, searchFen, true);
-  }
-  std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl;
-  rix = 0;
-  MVHint = MOVE_NONE;
+  show_new_game(setupBoardPosition(pos, searchFen, true), before);
 }

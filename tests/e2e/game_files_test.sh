@@ -54,6 +54,16 @@ sed 's/^wfwha3/wfwhaZZ9/' saved.txt >badfen.txt
 run "open badfen.txt" "showmoves"
 has "No moves" "open badfen.txt"
 
+# Settings under which not even the start board sets up (rescuevorn, whose
+# White is led by bondsmen alone, without the rule that lets them lead):
+# the game and the settings of before stay.
+printf 'garbage\ngameoptions [\n board rescuevorn\n bondsmenLeaders 0\n]\nstartpos moves\n' >unplayable.txt
+run "m f2e3" "open unplayable.txt" "game" "showmoves"
+has "?No game sets up under these settings, the previous ones stay" "open unplayable.txt"
+has "Game is currently set to 'magician'" "open unplayable.txt"
+has "bondsmen leaders are: ON" "open unplayable.txt"
+has "1.. f2e3" "open unplayable.txt"
+
 # No closing "]": the message, and the text is read as it is.
 sed 's/^ \]$//' saved.txt >nobrace.txt
 run "open nobrace.txt"
