@@ -4,8 +4,8 @@
 # TARGET is fuzz_fen, fuzz_commands, fuzz_gamefile or fuzz_book, built by
 # "make fuzz" into build-sanitize/. The inputs the run finds go to
 # build-sanitize/corpus/TARGET/ (fuzz/corpus/TARGET/ is only read), what
-# fails to build-sanitize/artifacts/TARGET/; the status is not 0 after any crash,
-# hang (an input running longer than 10 seconds) or sanitizer report.
+# fails to build-sanitize/artifacts/TARGET/; the status is not 0 after any
+# crash, hang (an input running longer than 10 seconds) or sanitizer report.
 # The targets work in a scratch folder of their own, so every path is
 # given whole.
 set -euo pipefail
