@@ -67,6 +67,14 @@ void set_move_time(double& time, const std::string& word, bool zeroAllowed) {
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
+// The tables that follow the rules: the evaluation's weights, the
+// magicians' demotion reach and the piece values.
+void follow_the_rules(Position& pos) {
+  Eval::init();
+  setupMagicianExtendedDemotionBB();
+  pos.updateVariablePieceValues();
+}
+
 }  // namespace
 
 const StartBoard* find_start_board(const std::string& name) {
@@ -97,9 +105,7 @@ void GameSnapshot::restore() const {
   select_game_type(startBoards[type]);
   for (size_t i = 0; i < rules.size(); ++i)
     *RuleKeys[i].rule = rules[i];
-  Eval::init();
-  setupMagicianExtendedDemotionBB();
-  loop_position().updateVariablePieceValues();
+  follow_the_rules(loop_position());
   searchFen = gameText;
   setupBoardPosition(loop_position(), searchFen, false);
   rix = takenBack;
@@ -371,9 +377,7 @@ void Console::open(CommandContext& ctx) {
 
   // The rules of the file decide what its moves mean.
   Position& pos = loop_position();
-  Eval::init();
-  setupMagicianExtendedDemotionBB();
-  pos.updateVariablePieceValues();
+  follow_the_rules(pos);
   searchFen = game.gameText;
   show_new_game(setupBoardPosition(pos, searchFen, true), before);
 }

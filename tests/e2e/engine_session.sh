@@ -10,6 +10,10 @@
 #   expect REGEX [SECONDS]      read until a line matches (it is left in LINE)
 #   session_quit [SECONDS]      send "quit", read to the end, wait for exit
 #   session_close_input [S]     end the input instead of sending "quit"
+#   failure MESSAGE             report a failure and set fail=1; once the
+#                               engine has ended (and ENDING, which a script
+#                               sets while it ends the engine on purpose, is
+#                               empty), show its standard error and exit 1
 #
 # Every line read is appended to $SESSION_LOG. A "bestmove" line also
 # counts in BESTMOVES and leaves its two moves in BEST and PONDER; one that
@@ -22,6 +26,15 @@
 # test suite runs the protocol scripts this way with 2 and 4 threads as
 # well as with the default of one. The option answers nothing, so nothing
 # is read for it; unset, the engine starts with its defaults.
+
+failure() {  # MESSAGE
+  echo "FAIL $*"
+  fail=1
+  if ((${SESSION_EOF:-0})) && [[ -z ${ENDING:-} ]]; then
+    echo "FAIL the engine has ended; standard error: $(head -c 2000 "$SESSION_DIR/err")"
+    exit 1
+  fi
+}
 
 # The engines built with assertions or sanitizers run many times slower:
 # deadlines and amounts of work are scaled by this factor. The kind of

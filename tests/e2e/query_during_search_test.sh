@@ -20,14 +20,6 @@ START_FEN='w1wwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1'
 SHUFFLE=$(for ((i = 0; i < 25; ++i)); do printf 'g2f3 e8f7 f3g2 f7e8 '; done)
 
 fail=0
-failure() {
-  echo "FAIL $*"
-  fail=1
-  if ((SESSION_EOF)); then
-    echo "FAIL the engine has ended; standard error: $(head -c 2000 "$SESSION_DIR/err")"
-    exit 1
-  fi
-}
 
 # The queries answered during a search, each with the form of its answer.
 answered_queries() {

@@ -26,14 +26,6 @@ PROMOTING='fen s6k/8/2J5/8/8/8/8/8 w 0 1'               # White's vorn archer ca
 REFUSED_BLACK='BLACK is still making a move...please wait (type q to quit search)'
 
 fail=0
-failure() {
-  echo "FAIL $*"
-  fail=1
-  if ((SESSION_EOF)) && [[ -z ${ENDING:-} ]]; then
-    echo "FAIL the engine has ended; standard error: $(head -c 2000 "$SESSION_DIR/err")"
-    exit 1
-  fi
-}
 
 GOES=0  # the "go" commands accepted so far: each owes exactly one bestmove
 

@@ -15,14 +15,6 @@ SHORT=$((30 * SLOW))
 REFUSED='WHITE is still making a move...please wait (type q to quit search)'
 
 fail=0
-failure() {
-  echo "FAIL $*"
-  fail=1
-  if ((SESSION_EOF)); then
-    echo "FAIL the engine has ended; standard error: $(head -c 2000 "$SESSION_DIR/err")"
-    exit 1
-  fi
-}
 
 GOES=0
 session_open "$engine" "$AT_ONCE" || failure "start-up: no prompt"
