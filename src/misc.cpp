@@ -1,5 +1,10 @@
 #include "misc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -138,6 +143,27 @@ FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength) {
     }
     line += char(c);
   }
+}
+
+int open_regular_file(const std::string& path, int flags, unsigned mode) {
+  // The name is looked at before it is opened, as opening some devices
+  // already acts on them; the open descriptor is checked again, as the name
+  // may have changed in between.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
+  if (fd < 0)
+    return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {

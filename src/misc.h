@@ -42,6 +42,12 @@ enum class FileLine { READ, END, TOO_LONG };
 // caller reads nothing more of that file.
 FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength = MAX_FILE_LINE_LENGTH);
 
+// Opens path (open(2) flags and mode) only when it names a regular file, and
+// never waits while opening: a FIFO or a device could block the engine for
+// ever, or feed it endless bytes. The descriptor, blocking again once open,
+// or -1 with errno set (EINVAL for a name that is no regular file).
+int open_regular_file(const std::string& path, int flags, unsigned mode = 0666);
+
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);
 
