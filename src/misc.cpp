@@ -28,59 +28,6 @@ std::string module_name(const char* file) {
   return path;
 }
 
-// A stream buffer that passes every character through to the wrapped
-// buffer and copies it to the log, each logged line starting with ">> "
-// for input or "<< " for output.
-struct Tie : public std::streambuf {
-  Tie(std::streambuf* b, std::ofstream* f) : buf(b), logFile(f) {}
-
-  int sync() override { return logFile->rdbuf()->pubsync(), buf->pubsync(); }
-  int underflow() override { return buf->sgetc(); }
-  int uflow() override { return log(buf->sbumpc(), ">> "); }
-  int overflow(int c) override { return log(buf->sputc(char(c)), "<< "); }
-
-  int log(int c, const char* prefix) {
-    // Shared by the input and the output buffer: a line of either kind
-    // starts after the last line end seen by both.
-    static int last = '\n';
-    if (c == EOF)
-      return c;
-    if (last == '\n')
-      logFile->rdbuf()->sputn(prefix, 3);
-    return last = logFile->rdbuf()->sputc(char(c));
-  }
-
-  std::streambuf* buf;
-  std::ofstream* logFile;
-};
-
-class Logger {
- public:
-  static void start(bool on) {
-    static Logger l;
-    if (on && !l.file.is_open()) {
-      l.file.open("io_log.txt", std::ofstream::out | std::ofstream::app);
-      if (!l.file.is_open())
-        return;
-      // Wrap the buffers in place now, so that switching the log off gives
-      // back exactly these.
-      l.in.buf = std::cin.rdbuf(&l.in);
-      l.out.buf = std::cout.rdbuf(&l.out);
-    } else if (!on && l.file.is_open()) {
-      std::cout.rdbuf(l.out.buf);
-      std::cin.rdbuf(l.in.buf);
-      l.file.close();
-    }
-  }
-
- private:
-  Logger() : in(nullptr, &file), out(nullptr, &file) {}
-  ~Logger() { start(false); }
-
-  std::ofstream file;
-  Tie in, out;
-};
-
 int64_t hits[2], means[2];
 
 }  // namespace
@@ -95,8 +42,6 @@ void assertion_failed(const char* condition, const char* function, const char* f
 std::string engine_info(bool to_uci) {
   return "Vorn " + Version + (to_uci ? "\nid author " : " by ") + AuthorCredit;
 }
-
-void start_logger(bool on) { Logger::start(on); }
 
 void dbg_hit_on(bool b) {
   ++hits[0];
@@ -170,13 +115,4 @@ void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::m
   // On the monotonic clock: a change of the system time neither cuts the
   // wait short nor stretches it.
   sleepCondition.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(msec));
-}
-
-std::ostream& operator<<(std::ostream& os, SyncCout sc) {
-  static std::mutex m;
-  if (sc == IO_LOCK)
-    m.lock();
-  if (sc == IO_UNLOCK)
-    m.unlock();
-  return os;
 }

@@ -20,7 +20,10 @@ extern const std::string Version;
 // (answer to "uci") and the author credit.
 std::string engine_info(bool to_uci);
 
-// Switches the copy of standard input and output to "io_log.txt" on or off.
+// Switches the copy of the input lines and standard output to "io_log.txt"
+// on or off. Standard output and standard error pass on only whole lines,
+// each as soon as it is complete, whichever thread prints it (see
+// misc_output.cpp): no statement needs a lock to keep its lines whole.
 void start_logger(bool on);
 
 void dbg_hit_on(bool b);
@@ -47,6 +50,17 @@ FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength = 
 // ever, or feed it endless bytes. The descriptor, blocking again once open,
 // or -1 with errno set (EINVAL for a name that is no regular file).
 int open_regular_file(const std::string& path, int flags, unsigned mode = 0666);
+
+// The longest command line the engine takes: far above the longest real
+// one (a game text of 10,000 moves is about 60 KB).
+constexpr size_t MAX_COMMAND_LINE_LENGTH = size_t(1) << 20;
+
+enum class InputLine { READ, END, TOO_LONG };
+
+// Reads the next command line from standard input, without its line end,
+// and copies it to the log. A line longer than MAX_COMMAND_LINE_LENGTH is
+// read to its end and dropped (TOO_LONG): the caller says so and goes on.
+InputLine read_input_line(std::string& line);
 
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);
@@ -75,8 +89,8 @@ inline int64_t monotonic_now() {
 }  // namespace Time
 
 // Writing IO_LOCK into a stream takes the process-wide output lock and
-// IO_UNLOCK releases it, so that one statement prints a whole answer:
-//   sync_cout << "readyok" << sync_endl;
+// IO_UNLOCK releases it, so that the lines of one answer stay together:
+//   sync_cout << "id name " << ... << "\nuciok" << sync_endl;
 // The lock is not recursive: never print through another locked statement
 // while holding it.
 enum SyncCout { IO_LOCK, IO_UNLOCK };

@@ -363,6 +363,12 @@ void cmd_bench(CommandContext& ctx) { benchmark(loopPosition, ctx.is); }
 
 void cmd_empty(CommandContext&) { std::cout << "Type ? for help" << std::endl; }
 
+// A line past the bound is not taken: it may be endless, and no command
+// needs a line of that length.
+void report_too_long_line() {
+  std::cout << "?Command line longer than " << MAX_COMMAND_LINE_LENGTH << " characters, ignored" << std::endl;
+}
+
 struct Command {
   const char* word;
   const char* alias;  // nullptr when the command has one name only
@@ -656,7 +662,7 @@ void searchHasCompleted() {
 
 void waitForInput() {
   std::string line;
-  std::getline(std::cin, line);
+  read_input_line(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -708,11 +714,21 @@ void UCI::loop(const std::string& args) {
 
   std::string cmd = args, token;
   do {
-    if (args.empty() && !std::getline(std::cin, cmd))
-      cmd = "quit";
+    token.clear();
+    if (args.empty()) {
+      const InputLine read = read_input_line(cmd);
+      if (read == InputLine::TOO_LONG) {
+        report_too_long_line();
+        continue;
+      }
+      if (read == InputLine::END)
+        cmd = "quit";
+    } else if (args.size() > MAX_COMMAND_LINE_LENGTH) {
+      report_too_long_line();
+      break;
+    }
 
     std::istringstream is(cmd);
-    token.clear();
     is >> token;
     execute(cmd);
   } while (token != "quit" && args.empty());

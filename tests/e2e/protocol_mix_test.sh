@@ -483,8 +483,11 @@ add_search_line() {
     exp_refused=$((exp_refused + 1))
   else
     # The search may end at any moment, and a line that waits would then
-    # run: none of these starts a search or changes the game.
-    local harmless=(leg showmoves hint key 'setoption name MultiPV value 1' 'frobnicate' '')
+    # run: none of these starts a search or changes the game beyond a
+    # console move. Their answers come while the search prints its last
+    # lines: console complaints and the set-up's messages among them.
+    local harmless=(leg showmoves hint key 'setoption name MultiPV value 1' 'frobnicate' ''
+                    'm b7d7' 'position startpos moves f2e3 zz')
     pick harmless
     add "$PICK"
   fi

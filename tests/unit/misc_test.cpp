@@ -1,9 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "misc.h"
 #include "rkiss.h"
@@ -129,53 +136,144 @@ TEST(Misc, SyncCoutPrintsWholeLine) {
   EXPECT_EQ("readyok\nsecond\n", captured.str());
 }
 
-}  // namespace
+// Standard output (the descriptor itself, where the engine's lines go)
+// into a file of a scratch folder for the life of the fixture, which is
+// also the working folder, where the log is written.
+class StandardOutputCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dirTemplate[] = "/tmp/vorn_output_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    dir = dirTemplate;
+    oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::fflush(stdout);
+    savedStdout = ::dup(STDOUT_FILENO);
+    const int file = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+  }
 
-namespace {
+  void TearDown() override {
+    start_logger(false);
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    ::close(savedStdout);
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(dir);
+  }
 
-TEST(MiscLogger, CopiesInputAndOutputWithPrefixes) {
-  char dirTemplate[] = "/tmp/vorn_log_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dirTemplate));
-  const std::string dir = dirTemplate;
-  const std::string oldDir = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  std::string file_text(const std::string& name) const {
+    std::ifstream in(dir + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
+  static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+
+  std::string dir, oldDir;
+  int savedStdout = -1;
+};
+
+// Two threads print lines piece by piece, as the search prints its move
+// while the console complains about a move: each line arrives whole.
+TEST_F(StandardOutputCapture, LinesOfTwoThreadsLeaveWhole) {
+  constexpr int Lines = 20000;
+  std::atomic<bool> started{false};
+  std::thread search([&started] {
+    started = true;
+    for (int i = 0; i < Lines; ++i)
+      std::cout << "bestmove " << "a2a3" << " ponder " << "h7h6" << std::endl;
+  });
+  while (!started)
+    std::this_thread::yield();
+  for (int i = 0; i < Lines; ++i)
+    std::cout << "You cannot move the enemy [" << 'f' << "]" << std::endl;
+  search.join();
+
+  int bestmoves = 0, complaints = 0;
+  for (const std::string& line : lines_of(file_text("stdout"))) {
+    bestmoves += line == "bestmove a2a3 ponder h7h6";
+    complaints += line == "You cannot move the enemy [f]";
+  }
+  EXPECT_EQ(Lines, bestmoves);
+  EXPECT_EQ(Lines, complaints);
+}
+
+// The log holds each line read with ">> " and each line written with
+// "<< ", whole and in the order they happened, while it is on; a search
+// printing meanwhile never merges its lines with those read.
+TEST_F(StandardOutputCapture, LogCopiesWholeLinesInOrder) {
   std::istringstream input("isready\nmore\n");
-  std::ostringstream output;
   std::streambuf* savedIn = std::cin.rdbuf(input.rdbuf());
-  std::streambuf* savedOut = std::cout.rdbuf(output.rdbuf());
-
   start_logger(true);
   std::string line;
-  std::getline(std::cin, line);
-  std::cout << "readyok" << std::endl;
+  EXPECT_EQ(InputLine::READ, read_input_line(line));
+  EXPECT_EQ("isready", line);
+  std::cout << "ready" << "ok" << std::endl;
+  EXPECT_EQ(InputLine::READ, read_input_line(line));
   start_logger(false);
   std::cout << "not logged" << std::endl;
+  EXPECT_EQ(">> isready\n<< readyok\n>> more\n", file_text("io_log.txt"));
+  EXPECT_EQ("readyok\nnot logged\n", file_text("stdout"));
 
-  std::cin.rdbuf(savedIn);
-  std::cout.rdbuf(savedOut);
-  std::filesystem::current_path(oldDir);
-
-  EXPECT_EQ("isready", line);
-  EXPECT_EQ("readyok\nnot logged\n", output.str());
-  std::ifstream log(dir + "/io_log.txt");
-  std::stringstream logged;
-  logged << log.rdbuf();
-  EXPECT_EQ(">> isready\n<< readyok\n", logged.str());
-
-  // A second switch-on wraps the buffers in place at that time, and
-  // switching off gives exactly those back.
-  std::filesystem::current_path(dir);
-  std::ostringstream second;
-  savedOut = std::cout.rdbuf(second.rdbuf());
+  constexpr int Lines = 2000;
+  std::string many;
+  for (int i = 0; i < Lines; ++i)
+    many += "isready\n";
+  std::istringstream busyInput(many);
+  std::cin.rdbuf(busyInput.rdbuf());
   start_logger(true);
-  std::cout << "again" << std::endl;
+  std::thread search([] {
+    for (int i = 0; i < Lines; ++i)
+      std::cout << "info depth " << i << " score cs 12" << std::endl;
+  });
+  for (int i = 0; i < Lines; ++i)
+    read_input_line(line);
+  search.join();
   start_logger(false);
-  EXPECT_EQ(second.rdbuf(), std::cout.rdbuf());
-  std::cout.rdbuf(savedOut);
-  std::filesystem::current_path(oldDir);
-  EXPECT_EQ("again\n", second.str());
-  std::filesystem::remove_all(dir);
+  std::cin.rdbuf(savedIn);
+
+  int info = 0, read = 0, previousDepth = -1;
+  const std::vector<std::string> logged = lines_of(file_text("io_log.txt"));
+  for (size_t i = 3; i < logged.size(); ++i) {
+    if (logged[i] == ">> isready")
+      ++read;
+    else if (int depth; std::sscanf(logged[i].c_str(), "<< info depth %d score cs 12", &depth) == 1 &&
+                        logged[i] == "<< info depth " + std::to_string(depth) + " score cs 12") {
+      EXPECT_EQ(previousDepth + 1, depth);
+      previousDepth = depth;
+      ++info;
+    } else
+      ADD_FAILURE() << "a logged line that is not whole: " << logged[i];
+  }
+  EXPECT_EQ(Lines, read);
+  EXPECT_EQ(Lines, info);
+}
+
+// A line past the bound is read to its end and dropped; the next one is
+// read as usual.
+TEST(MiscInputLine, TooLongLineIsDropped) {
+  std::string text(MAX_COMMAND_LINE_LENGTH + 1, 'x');
+  text.append("\nisready\n").append(MAX_COMMAND_LINE_LENGTH, 'y');
+  std::istringstream input(text);
+  std::streambuf* savedIn = std::cin.rdbuf(input.rdbuf());
+  std::string line;
+  EXPECT_EQ(InputLine::TOO_LONG, read_input_line(line));
+  EXPECT_EQ(InputLine::READ, read_input_line(line));
+  EXPECT_EQ("isready", line);
+  EXPECT_EQ(InputLine::READ, read_input_line(line));
+  EXPECT_EQ(MAX_COMMAND_LINE_LENGTH, line.size());
+  EXPECT_EQ(InputLine::END, read_input_line(line));
+  std::cin.rdbuf(savedIn);
+  std::cin.clear();
 }
 
 }  // namespace
