@@ -79,11 +79,10 @@ void enter_game(GameSet& game) {
 // takes both, and the evasions belong to what the generator is measured on.
 // The piece values stay those of the start board, as they stay those of
 // the root during a search. Each position goes through its FEN text, which
-// must read back to the same text under the same siege settings: a copy of
+// must read back to the same text with the same siege settings: a copy of
 // the played position would still point into the game's state records.
 void build_positions(GameSet& game, int seed) {
   enter_game(game);
-  const SiegeSettings settings = SiegeSettings::current();
   RKISS rng(seed);
   game.positions.reserve(POSITIONS_PER_GAME);
   std::vector<StateInfo> states(MAX_GAME_PLIES);
@@ -95,7 +94,7 @@ void build_positions(GameSet& game, int seed) {
         break;
       const std::string fen = pos.fen();
       Position& kept = game.positions.emplace_back();
-      if (!kept.set(fen, nullptr) || kept.fen() != fen || !(SiegeSettings::current() == settings))
+      if (!kept.set(fen, nullptr) || kept.fen() != fen || !(kept.siege_settings() == pos.siege_settings()))
         fail(std::string("a position of ") + game.board->name + " does not read back: " + fen);
       const Move m = moves.begin()[rng.rand<uint32_t>() % moves.size()].move;
       CheckInfo ci(pos);

@@ -33,17 +33,15 @@ class NullBuffer : public std::streambuf {
 NullBuffer nullBuffer;
 std::filesystem::path scratch;
 
-// The rules and siege settings as the engine starts with them.
+// The rules as the engine starts with them.
 struct RuleSnapshot {
   int bondsmen, basePromotions, promotions, exchanges, swordsCaptureMounts, demoteVorn, reach1, reach2,
       siegeExchanges, lowestVorn;
-  SiegeSettings siege;
 
   static RuleSnapshot take() {
     return {bondsmen_leaders, do_base_promotions, do_promotions, do_exchanges,
             sword_can_capture_sliders, magician_can_demote_vorn, magician_extended_demotion_sqs,
-            magician2_extended_demotion_sqs, do_siege1_exchanges, lowest_vorn_piece_value,
-            SiegeSettings::current()};
+            magician2_extended_demotion_sqs, do_siege1_exchanges, lowest_vorn_piece_value};
   }
 
   void restore() const {
@@ -57,7 +55,6 @@ struct RuleSnapshot {
     magician2_extended_demotion_sqs = reach2;
     do_siege1_exchanges = siegeExchanges;
     lowest_vorn_piece_value = lowestVorn;
-    siege.restore();
   }
 };
 

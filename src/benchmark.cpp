@@ -167,9 +167,6 @@ void benchmark(const Position& current, std::istream& is) {
   else if (!readPositionFile(source, fens))
     return;
 
-  // Setting up the positions writes the siege settings of each; the game's
-  // own come back at the end.
-  const SiegeSettings gameSettings = SiegeSettings::current();
   // The searches leave the game, its text and its hint alone.
   Search::benchmarkSearch = !perftRun;
   int64_t total = 0;
@@ -196,7 +193,6 @@ void benchmark(const Position& current, std::istream& is) {
     }
   }
   Search::benchmarkSearch = false;
-  gameSettings.restore();
   current.updateVariablePieceValues();
   const int64_t elapsed = Time::monotonic_now() - start + 1;
   std::cerr << "\n==========================="

@@ -138,7 +138,7 @@ struct GenState {
     if (siege1)
       return CAPTIVE_TRANSFER;
     const Color c = carriedCaptive(pos, from);
-    return (siege1WinBB[c] & from) ? CAPTIVE_DROPOFF : CAPTIVE_TRANSFER;
+    return (pos.siege1_win_bb(c) & from) ? CAPTIVE_DROPOFF : CAPTIVE_TRANSFER;
   }
 
   // The siege kind of a move of type Mt to `to` by a piece whose carrying
@@ -173,7 +173,7 @@ inline bool siegeTactical(const GenState& g, Square from, Square to, SiegeType s
   if (sk == CAPTIVE_PICKUP)
     return true;
   if (g.siege1)
-    return sk == CAPTIVE_TRANSFER && (siege1WinBB[g.us] & to);
+    return sk == CAPTIVE_TRANSFER && (g.pos.siege1_win_bb(g.us) & to);
   if (sk == CAPTIVE_DROPOFF) {
     const Color c = carriedCaptive(g.pos, from);
     return c != NO_COLOR && !g.pos.hasVornTypePiece(c);

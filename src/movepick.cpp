@@ -199,10 +199,10 @@ void MoveManager::rate_captures() {
     if (do_siege2) {
       // Carrying a live captive off its square onto a drop-off square of
       // the mover frees our own leader or takes the enemy's chance away.
-      if ((siege1WinBB[us] & to) && pos.siege2_captive_alive(us) && !pos.siege2_captive_released(us) &&
+      if ((pos.siege1_win_bb(us) & to) && pos.siege2_captive_alive(us) && !pos.siege2_captive_released(us) &&
           from == pos.siege2_captive_square(us))
         it->score += VornValueMg;
-      if ((siege1WinBB[us] & to) && pos.siege2_captive_alive(them) && !pos.siege2_captive_released(them) &&
+      if ((pos.siege1_win_bb(us) & to) && pos.siege2_captive_alive(them) && !pos.siege2_captive_released(them) &&
           from == pos.siege2_captive_square(them))
         it->score -= VornValueMg;
     }

@@ -172,7 +172,8 @@ int Position::getLeaderPieceCount(Color c, int& others) const {
 // Flipping and the consistency check
 
 // The same position with the colours exchanged and the board mirrored
-// vertically. The siege fields are not carried over: they stay cleared.
+// vertically. The siege fields are not carried over: they stay cleared. The
+// siege settings are the game's and stay as they are.
 void Position::flip() {
   const Position pos(*this);
 
@@ -180,6 +181,7 @@ void Position::flip() {
   sideToMove = ~pos.sideToMove;
   ownerThread = pos.ownerThread;
   nodes = pos.nodes;
+  siegeSettings = pos.siegeSettings;
   startPly = pos.startPly + pos.st->pliesSinceNull;
   // What the last move captured stays known: a game that a leader's capture
   // ended, flipped, is the same finished game, which the consistency check

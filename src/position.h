@@ -76,8 +76,7 @@ constexpr int GAME_TYPE_NB = 5;
 extern const StartBoard startBoards[GAME_TYPE_NB];
 
 // ---------------------------------------------------------------------------
-// Siege settings (process-wide; set by the game type, by each FEN set-up and
-// its options, read-only during a search)
+// Siege settings
 
 constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB =
     (1ULL << SQ_D4) | (1ULL << SQ_E4) | (1ULL << SQ_D5) | (1ULL << SQ_E5);
@@ -89,11 +88,23 @@ constexpr Bitboard SIEGE2_TOWER_DEFAULT_BB[2] = {(1ULL << SQ_H5) | (1ULL << SQ_H
 constexpr Square SIEGE1_WIN_SQUARE_DEFAULT[2] = {SQ_A4, SQ_H5};
 constexpr Square SIEGE2_DROPOFF_SQUARE_DEFAULT[2] = {SQ_A1, SQ_H8};
 
-extern Bitboard siege1TowerStartBB;      // mode 1: tower squares of the game (intact or breached)
-extern Bitboard siege2TowerStartBB[2];   // mode 2: tower of each side's captive
-extern Bitboard siege1WinBB[2];          // mode 1: win squares; mode 2: drop-off squares
-extern int siege1NWinBBSquares[2];
-extern Square siege1WinSquare[2];        // lowest square of siege1WinBB
+// The tower and win (or drop-off) squares of a siege game: the standard
+// ones, or those a FEN's tail names. They belong to the position that was
+// set up and travel with its copies (the search threads' positions, a
+// query's own position), so that setting one position up never changes
+// what another one, or a search running on it, reads.
+struct SiegeSettings {
+  Bitboard siege1TowerStartBB;     // mode 1: tower squares of the game (intact or breached)
+  Bitboard siege2TowerStartBB[2];  // mode 2: tower of each side's captive
+  Bitboard siege1WinBB[2];         // mode 1: win squares; mode 2: drop-off squares
+  int siege1NWinBBSquares[2];
+  Square siege1WinSquare[2];       // lowest square of siege1WinBB
+
+  bool operator==(const SiegeSettings&) const = default;
+};
+
+// Fixed tables of the siege rules and scores, filled once when the command
+// loop starts.
 extern Bitboard siege1BoardHalf[2];      // white: ranks 1-4, black: ranks 5-8
 extern Bitboard siegeSwordSquaresBB[2];  // [0]: squares with file + rank even
 extern int siege1CaptiveValue;
@@ -102,22 +113,6 @@ extern Score siege1CaptivePickupValue[24];
 extern const int SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS;
 extern Score SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
 extern bool debugSiegeChecks;  // the captive-state checks print why they fail
-
-// The siege settings a set-up writes (towers, win or drop-off squares),
-// taken and put back whole: a set-up that fails, and work on positions
-// that are not the game's (the benchmark), leave the game's settings as
-// they were.
-struct SiegeSettings {
-  Bitboard tower1;
-  Bitboard tower2[2];
-  Bitboard win[2];
-  int winCount[2];
-  Square winSquare[2];
-
-  static SiegeSettings current();
-  void restore() const;
-  bool operator==(const SiegeSettings&) const = default;
-};
 
 // ---------------------------------------------------------------------------
 // Move legality: debug switches and statistics counters (one set per
@@ -259,9 +254,9 @@ class Position {
 
   // --- FEN text and set-up ---------------------------------------------
   // Replaces the position by the one the text describes, with the siege
-  // settings of its tail; a text that is refused (the reason is printed)
-  // leaves every setting as it was, and the position must be set again
-  // before use.
+  // settings of its tail; nothing outside the position changes. After a
+  // text that is refused (the reason is printed) the position must be set
+  // again before use.
   bool set(const std::string& fenText, Thread* th);
   std::string fen(int letters = 9) const;
   static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target);
@@ -414,10 +409,13 @@ class Position {
   Bitboard siege2_tower_pickup_bb(Color c) const { return siege2TowerPickupBB[c]; }
   bool siege2_captive_alive(Color c) const { return siege2CaptiveAlive[c]; }
   bool siege2_captive_released(Color c) const { return siege2CaptiveReleased[c]; }
+  const SiegeSettings& siege_settings() const { return siegeSettings; }
+  // Mode 1: each side's win squares; mode 2: its drop-off squares.
+  Bitboard siege1_win_bb(Color c) const { return siegeSettings.siege1WinBB[c]; }
 
-  // The standard siege set-up of the active mode (settings and the
-  // position's siege fields); with tablesDone false the siege score tables
-  // are filled first, once, when the command loop starts.
+  // The standard siege set-up of the active mode (the position's siege
+  // settings and fields); with tablesDone false the siege score tables are
+  // filled first, once, when the command loop starts.
   void initSiege(bool tablesDone);
   // The siege kind a from-to pair of the given move type carries.
   SiegeType siegeTypeOf(Square from, Square to, MoveType mt) const;
@@ -571,9 +569,6 @@ class Position {
   // one white move, which is taken back on trial to see.
   bool isOpeningBoard(const OpeningRec& rec) const;
   bool followsOneWhiteOpeningMove(const OpeningRec& rec);
-  // The reading steps of set, which may leave the siege settings changed
-  // when they fail.
-  bool read_fen(const std::string& fenText, Thread* th);
   // Board, bitboards and piece lists only: remove_piece fills the freed
   // list slot with the list's last entry; insert_piece puts a piece back
   // into a given slot, moving that slot's occupant to the end; move_piece
@@ -627,6 +622,8 @@ class Position {
   Bitboard siege2TowerPickupBB[2];
   bool siege2CaptiveAlive[2];
   bool siege2CaptiveReleased[2];
+
+  SiegeSettings siegeSettings;
 };
 
 // ---------------------------------------------------------------------------

@@ -283,7 +283,7 @@ template <bool FindPinned>
 Bitboard Position::siege1_discovered_checkers() const {
   const Color attacker = FindPinned ? ~sideToMove : sideToMove;
   Bitboard result = 0;
-  for (Bitboard targets = siege1WinBB[attacker]; targets;)
+  for (Bitboard targets = siege1_win_bb(attacker); targets;)
     result |= route_shields(*this, pop_lsb(&targets), attacker, pieces(WARRIOR, MAGICIAN2, attacker), pieces(),
                             pieces(sideToMove));
   return result;
@@ -596,7 +596,7 @@ Siege1CheckInfo::Siege1CheckInfo(const Position& pos) : valid(false), checkSquar
   const Piece holder = pos.piece_on(cs);
   const PieceType h = type_of(holder);
   const Color c = color_of(holder);
-  Bitboard wins = siege1WinBB[c];
+  Bitboard wins = pos.siege1_win_bb(c);
   while (wins) {
     const Square w = pop_lsb(&wins);
     const bool enemyOnW = (pos.pieces(~c) & w) != 0;
@@ -628,5 +628,5 @@ Siege2CheckInfo::Siege2CheckInfo(const Position& pos) : valid(false), checkSquar
   if (!do_siege2 || cs == NO_SQUARE || pos.piece_on(cs) == NO_PIECE || color_of(pos.piece_on(cs)) != us)
     return;
   valid = true;
-  checkSquares[type_of(pos.piece_on(cs))] = siege1WinBB[us];
+  checkSquares[type_of(pos.piece_on(cs))] = pos.siege1_win_bb(us);
 }

@@ -136,7 +136,7 @@ void Position::displayMove(Move m) const {
 int Position::siege1StateNumber() const {
   const Square c = siege1CaptiveSquare;
   if (c == NO_SQUARE)
-    return siege1TowerBB == siege1TowerStartBB ? 0 : 1;
+    return siege1TowerBB == siegeSettings.siege1TowerStartBB ? 0 : 1;
   // The captive is still in the tower, on a square not yet breached
   if (siege1TowerBB & c)
     return 1;

@@ -104,11 +104,11 @@ int letter_code(char c) {
   return -1;
 }
 
-// Lowest square of a win or drop-off set, with its size.
-void set_win_squares(Color c, Bitboard b) {
-  siege1WinBB[c] = b;
-  siege1NWinBBSquares[c] = popcount(b);
-  siege1WinSquare[c] = lsb(b);
+// A side's win or drop-off squares, with their number and lowest square.
+void set_win_squares(SiegeSettings& settings, Color c, Bitboard b) {
+  settings.siege1WinBB[c] = b;
+  settings.siege1NWinBBSquares[c] = popcount(b);
+  settings.siege1WinSquare[c] = lsb(b);
 }
 
 // An option group as written: keyword, "{", the squares, "}".
@@ -133,20 +133,9 @@ std::string extractFenBoard(const std::string& fenText) { return fenText.substr(
 // ---------------------------------------------------------------------------
 // Reading
 
-// Reading a text writes the process-wide siege settings of its tail as it
-// goes, so a refused text puts back those it found.
+// Reads a FEN text into the position, with the siege settings of its tail.
+// A text that cannot describe a game prints why and returns false.
 bool Position::set(const std::string& fenText, Thread* th) {
-  const SiegeSettings before = SiegeSettings::current();
-  if (!read_fen(fenText, th)) {
-    before.restore();
-    return false;
-  }
-  return true;
-}
-
-// Reads a FEN text into the position. A text that cannot describe a game
-// prints why and returns false.
-bool Position::read_fen(const std::string& fenText, Thread* th) {
   clear();
 
   // Step 1. The board, rank 8 first; blanks are significant here
@@ -243,7 +232,7 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
           break;
         if (option == "Tower") {
           if ((more = getSquaresFromString(ss, option, b)))
-            siege1TowerStartBB = b;
+            siegeSettings.siege1TowerStartBB = b;
         } else if (option == "Breached") {
           if ((more = getSquaresFromString(ss, option, b)))
             siege1TowerPickupBB = b;
@@ -252,15 +241,15 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
           // one in place
           if (getSquaresFromString(ss, option, b)) {
             if (b)
-              set_win_squares(option == "WinSquaresWhite" ? WHITE : BLACK, b);
+              set_win_squares(siegeSettings, option == "WinSquaresWhite" ? WHITE : BLACK, b);
             more = option == "WinSquaresWhite";
           }
         } else
           std::cout << "Unknown fen option '" << option << "'" << std::endl;
       }
     // Only tower squares can be breached
-    siege1TowerPickupBB &= siege1TowerStartBB;
-    siege1TowerBB = siege1TowerStartBB & ~siege1TowerPickupBB;
+    siege1TowerPickupBB &= siegeSettings.siege1TowerStartBB;
+    siege1TowerBB = siegeSettings.siege1TowerStartBB & ~siege1TowerPickupBB;
   }
 
   if (do_siege2) {
@@ -297,7 +286,7 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
           break;
         if (option == "TowerWhite" || option == "TowerBlack") {
           if ((more = getSquaresFromString(ss, option, b)))
-            siege2TowerStartBB[option == "TowerWhite" ? WHITE : BLACK] = b;
+            siegeSettings.siege2TowerStartBB[option == "TowerWhite" ? WHITE : BLACK] = b;
         } else if (option == "BreachedWhite" || option == "BreachedBlack") {
           if ((more = getSquaresFromString(ss, option, b)))
             siege2TowerPickupBB[option == "BreachedWhite" ? WHITE : BLACK] = b;
@@ -306,7 +295,7 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
           // standard one in place
           if (getSquaresFromString(ss, option, b)) {
             if (b)
-              set_win_squares(option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
+              set_win_squares(siegeSettings, option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
             more = option == "DropoffSquaresWhite";
           }
         } else
@@ -315,8 +304,8 @@ bool Position::read_fen(const std::string& fenText, Thread* th) {
     }
     for (Color c = WHITE; c <= BLACK; ++c) {
       // Only tower squares can be breached
-      siege2TowerPickupBB[c] &= siege2TowerStartBB[c];
-      siege2TowerBB[c] = siege2TowerStartBB[c] & ~siege2TowerPickupBB[c];
+      siege2TowerPickupBB[c] &= siegeSettings.siege2TowerStartBB[c];
+      siege2TowerBB[c] = siegeSettings.siege2TowerStartBB[c] & ~siege2TowerPickupBB[c];
     }
   }
 
@@ -397,15 +386,15 @@ std::string Position::fen(int letters) const {
     // The option groups are written whenever one of their square sets is
     // not the standard one, so that the text reads back as this position.
     const bool standardSquares = siege1TowerBB == SIEGE1_TOWER_DEFAULT_BB && !siege1TowerPickupBB &&
-                                 siege1WinBB[WHITE] == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[WHITE]) &&
-                                 siege1WinBB[BLACK] == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[BLACK]);
+                                 siege1_win_bb(WHITE) == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[WHITE]) &&
+                                 siege1_win_bb(BLACK) == square_bb(SIEGE1_WIN_SQUARE_DEFAULT[BLACK]);
     const bool captiveInTower = siege1CaptiveSquare == NO_SQUARE || (siege1TowerBB & siege1CaptiveSquare);
     if (!(captiveInTower && standardSquares)) {
       text += captive_field(siege1CaptiveSquare, siege1TowerBB);
       if (!standardSquares)
         text += option_group("Tower", siege1TowerBB | siege1TowerPickupBB) +
-                option_group("Breached", siege1TowerPickupBB) + option_group("WinSquaresWhite", siege1WinBB[WHITE]) +
-                option_group("WinSquaresBlack", siege1WinBB[BLACK]);
+                option_group("Breached", siege1TowerPickupBB) + option_group("WinSquaresWhite", siege1_win_bb(WHITE)) +
+                option_group("WinSquaresBlack", siege1_win_bb(BLACK));
     }
   }
 
@@ -416,8 +405,8 @@ std::string Position::fen(int letters) const {
             option_group("BreachedWhite", siege2TowerPickupBB[WHITE]) +
             option_group("TowerBlack", siege2TowerBB[BLACK] | siege2TowerPickupBB[BLACK]) +
             option_group("BreachedBlack", siege2TowerPickupBB[BLACK]) +
-            option_group("DropoffSquaresWhite", siege1WinBB[WHITE]) +
-            option_group("DropoffSquaresBlack", siege1WinBB[BLACK]);
+            option_group("DropoffSquaresWhite", siege1_win_bb(WHITE)) +
+            option_group("DropoffSquaresBlack", siege1_win_bb(BLACK));
   }
   return text;
 }

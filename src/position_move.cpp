@@ -350,7 +350,7 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
     const Square cs = siege1CaptiveSquare;
     if (mt == DEMOTION && (siege1TowerBB & to)) {
       // Breach: the magician stays, the square opens for a pick-up.
-      if (siege1TowerBB == siege1TowerStartBB && (siege1BoardHalf[us] & to))
+      if (siege1TowerBB == siegeSettings.siege1TowerStartBB && (siege1BoardHalf[us] & to))
         addKnockoutBonus();
       siege1TowerBB ^= to;
       siege1TowerPickupBB |= to;
@@ -398,7 +398,8 @@ void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateI
     const Color c = (siege2TowerBB[WHITE] & to) ? WHITE : BLACK;
     newSt.siege2_color = c;
     if (c == us && !siege2TowerPickupBB[WHITE] && !siege2TowerPickupBB[BLACK] &&
-        siege2TowerBB[WHITE] == siege2TowerStartBB[WHITE] && siege2TowerBB[BLACK] == siege2TowerStartBB[BLACK])
+        siege2TowerBB[WHITE] == siegeSettings.siege2TowerStartBB[WHITE] &&
+        siege2TowerBB[BLACK] == siegeSettings.siege2TowerStartBB[BLACK])
       addKnockoutBonus();
     siege2TowerBB[c] ^= to;
     siege2TowerPickupBB[c] |= to;
@@ -546,7 +547,7 @@ void Position::undo_siege_move(Move m) {
       VORN_ASSERT(siege1TowerPickupBB & to);
       siege1TowerPickupBB ^= to;
       siege1TowerBB |= to;
-      VORN_ASSERT(siege1TowerStartBB & to);
+      VORN_ASSERT(siegeSettings.siege1TowerStartBB & to);
     }
     siege1CaptiveSquare = st->prevCaptiveSquare[0];
     siege1LastCaptiveSquare = st->prevLastCaptiveSquare[0];

@@ -338,7 +338,7 @@ void setupMagicianExtendedDemotionBB() {
 
 // The magicians are worth more while the siege-1 tower is whole.
 void Position::updateVariablePieceValues() const {
-  ::updateVariablePieceValues(do_siege1 && siege1TowerBB == siege1TowerStartBB);
+  ::updateVariablePieceValues(do_siege1 && siege1TowerBB == siegeSettings.siege1TowerStartBB);
 }
 
 // The move type comes first (promotion, then demotion, then exchange, else a

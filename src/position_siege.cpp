@@ -7,11 +7,6 @@
 #include "misc.h"
 #include "position.h"
 
-Bitboard siege1TowerStartBB = SIEGE1_TOWER_DEFAULT_BB;
-Bitboard siege2TowerStartBB[2] = {SIEGE2_TOWER_DEFAULT_BB[WHITE], SIEGE2_TOWER_DEFAULT_BB[BLACK]};
-Bitboard siege1WinBB[2] = {1ULL << SQ_A4, 1ULL << SQ_H5};
-int siege1NWinBBSquares[2] = {1, 1};
-Square siege1WinSquare[2] = {SQ_A4, SQ_H5};
 Bitboard siege1BoardHalf[2];
 Bitboard siegeSwordSquaresBB[2];
 int siege1CaptiveValue = 100;
@@ -34,24 +29,6 @@ Bitboard swordSquaresOf(Square s) {
 
 // The standard siege set-up of the active mode; the score tables and the
 // fixed square sets are filled first when the command loop starts.
-SiegeSettings SiegeSettings::current() {
-  return {siege1TowerStartBB,
-          {siege2TowerStartBB[WHITE], siege2TowerStartBB[BLACK]},
-          {siege1WinBB[WHITE], siege1WinBB[BLACK]},
-          {siege1NWinBBSquares[WHITE], siege1NWinBBSquares[BLACK]},
-          {siege1WinSquare[WHITE], siege1WinSquare[BLACK]}};
-}
-
-void SiegeSettings::restore() const {
-  siege1TowerStartBB = tower1;
-  for (Color c = WHITE; c <= BLACK; ++c) {
-    siege2TowerStartBB[c] = tower2[c];
-    siege1WinBB[c] = win[c];
-    siege1NWinBBSquares[c] = winCount[c];
-    siege1WinSquare[c] = winSquare[c];
-  }
-}
-
 void Position::initSiege(bool tablesDone) {
   if (!tablesDone) {
     for (int i = 0; i < 12; ++i) {
@@ -79,24 +56,24 @@ void Position::initSiege(bool tablesDone) {
   }
 
   if (do_siege1) {
-    siege1TowerStartBB = SIEGE1_TOWER_DEFAULT_BB;
-    siege1TowerBB = siege1TowerStartBB;
-    siege1WinSquare[WHITE] = SIEGE1_WIN_SQUARE_DEFAULT[WHITE];
-    siege1WinSquare[BLACK] = SIEGE1_WIN_SQUARE_DEFAULT[BLACK];
+    siegeSettings.siege1TowerStartBB = SIEGE1_TOWER_DEFAULT_BB;
+    siege1TowerBB = siegeSettings.siege1TowerStartBB;
+    siegeSettings.siege1WinSquare[WHITE] = SIEGE1_WIN_SQUARE_DEFAULT[WHITE];
+    siegeSettings.siege1WinSquare[BLACK] = SIEGE1_WIN_SQUARE_DEFAULT[BLACK];
   } else if (do_siege2) {
     for (Color c = WHITE; c <= BLACK; ++c) {
-      siege2TowerStartBB[c] = SIEGE2_TOWER_DEFAULT_BB[c];
-      siege2TowerBB[c] = siege2TowerStartBB[c];
+      siegeSettings.siege2TowerStartBB[c] = SIEGE2_TOWER_DEFAULT_BB[c];
+      siege2TowerBB[c] = siegeSettings.siege2TowerStartBB[c];
       siege2CaptiveAlive[c] = true;
     }
-    siege1WinSquare[WHITE] = SIEGE2_DROPOFF_SQUARE_DEFAULT[WHITE];
-    siege1WinSquare[BLACK] = SIEGE2_DROPOFF_SQUARE_DEFAULT[BLACK];
+    siegeSettings.siege1WinSquare[WHITE] = SIEGE2_DROPOFF_SQUARE_DEFAULT[WHITE];
+    siegeSettings.siege1WinSquare[BLACK] = SIEGE2_DROPOFF_SQUARE_DEFAULT[BLACK];
   } else
     return;
 
   for (Color c = WHITE; c <= BLACK; ++c) {
-    siege1WinBB[c] = square_bb(siege1WinSquare[c]);
-    siege1NWinBBSquares[c] = 1;
+    siegeSettings.siege1WinBB[c] = square_bb(siegeSettings.siege1WinSquare[c]);
+    siegeSettings.siege1NWinBBSquares[c] = 1;
   }
 }
 
@@ -123,7 +100,7 @@ SiegeType Position::siegeTypeOf(Square from, Square to, MoveType mt) const {
       return SIEGE_NORMAL;
     for (Color c = WHITE; c <= BLACK; ++c)
       if (siege2CaptiveSquare[c] == from && siege2CaptiveAlive[c] && !siege2CaptiveReleased[c])
-        return (siege1WinBB[c] & from) ? CAPTIVE_DROPOFF : CAPTIVE_TRANSFER;
+        return (siege1_win_bb(c) & from) ? CAPTIVE_DROPOFF : CAPTIVE_TRANSFER;
     for (Color c = WHITE; c <= BLACK; ++c)
       if (siege2CaptiveSquare[c] == to && siege2CaptiveAlive[c] && !siege2CaptiveReleased[c])
         return CAPTIVE_PICKUP;
@@ -142,11 +119,11 @@ SiegeType Position::siegeTypeOf(Square from, Square to, MoveType mt) const {
 bool Position::isSiege1Win(Color& winner) const {
   if (!do_siege1 || siege1CaptiveSquare == NO_SQUARE || board[siege1CaptiveSquare] == NO_PIECE)
     return false;
-  if (siege1WinBB[WHITE] & siege1CaptiveSquare) {
+  if (siege1_win_bb(WHITE) & siege1CaptiveSquare) {
     winner = WHITE;
     return true;
   }
-  if (siege1WinBB[BLACK] & siege1CaptiveSquare) {
+  if (siege1_win_bb(BLACK) & siege1CaptiveSquare) {
     winner = BLACK;
     return true;
   }
@@ -158,7 +135,7 @@ bool Position::gameIsOver(Color& winner) const { return do_siege1 && isSiege1Win
 // Mode 1: m carries the captive onto one of the mover's win squares.
 bool Position::isSiege1WinMove(Move m) const {
   return do_siege1 && siege_type_of(m) == CAPTIVE_TRANSFER && type_of(m) != DEMOTION &&
-         (siege1WinBB[sideToMove] & to_square(m));
+         (siege1_win_bb(sideToMove) & to_square(m));
 }
 
 // Mode 1: the holder of the captive can carry it onto a win square on its
@@ -172,9 +149,9 @@ bool Position::isSiege1WinImminent(Color& c) const {
   const Piece holder = board[cs];
   const PieceType h = type_of(holder);
   c = color_of(holder);
-  if (isMountPieceType(h) && !(PseudoAttacks[h][cs] & siege1WinBB[c]))
+  if (isMountPieceType(h) && !(PseudoAttacks[h][cs] & siege1_win_bb(c)))
     return false;
-  Bitboard w = _attacks_from(holder, cs, pieces(), false) & siege1WinBB[c] & ~pieces(c);
+  Bitboard w = _attacks_from(holder, cs, pieces(), false) & siege1_win_bb(c) & ~pieces(c);
   if (!w)
     return false;
 
@@ -212,9 +189,9 @@ bool Position::enemyIsOneMoveFromSiege1Win() const {
   const Piece holder = board[cs];
   if (color_of(holder) != them)
     return false;
-  if (isMountPieceType(type_of(holder)) && !(PseudoAttacks[type_of(holder)][cs] & siege1WinBB[them]))
+  if (isMountPieceType(type_of(holder)) && !(PseudoAttacks[type_of(holder)][cs] & siege1_win_bb(them)))
     return false;
-  return _attacks_from(holder, cs, pieces(), false) & siege1WinBB[them];
+  return _attacks_from(holder, cs, pieces(), false) & siege1_win_bb(them);
 }
 
 // The mover is its side's single leader and m walks it into an intact
@@ -235,7 +212,7 @@ int Position::siege2NTowerCornersIntact() const { return popcount(siege2TowerBB[
 
 // Mode 2: nobody has touched c's tower and its captive still waits there.
 bool Position::siege2TowerUntouched(Color c) const {
-  return !siege2TowerPickupBB[c] && siege2TowerBB[c] == siege2TowerStartBB[c] && siege2CaptiveAlive[c] &&
+  return !siege2TowerPickupBB[c] && siege2TowerBB[c] == siegeSettings.siege2TowerStartBB[c] && siege2CaptiveAlive[c] &&
          !siege2CaptiveReleased[c];
 }
 
@@ -268,10 +245,10 @@ int Position::scoreSiege1CaptiveHolder(Piece holder, Color c, bool trace) const 
     const Square cs = siege1CaptiveSquare;
     Color winner;
     valueBonus = siege1PieceWeightOnCaptivePickup[h] + siege1CaptiveValue;
-    positionBonus = 175 - 25 * SquareDistance[cs][siege1WinSquare[color_of(holder)]];
+    positionBonus = 175 - 25 * SquareDistance[cs][siegeSettings.siege1WinSquare[color_of(holder)]];
     const bool imminent = isSiege1WinImminent(winner);
     imminentBonus = imminent ? 100 : 0;
-    if (!imminent && (h == SWORD || h == VORN_SWORD) && !(swordSquaresOf(cs) & siege1WinBB[c]))
+    if (!imminent && (h == SWORD || h == VORN_SWORD) && !(swordSquaresOf(cs) & siege1_win_bb(c)))
       swordPenalty = do_siege1_exchanges ? 120 : 360;
   }
 
@@ -322,9 +299,9 @@ int Position::scoreSiege2CaptiveHolder(Piece holder, Color perspective, Color ca
     const Color hc = color_of(holder);
     valueBonus = siege1PieceWeightOnCaptivePickup[h] + siege1CaptiveValue;
     if (hc == c) {
-      dropoffBonus = (siege1WinBB[c] & cs) ? 100 : 0;
-      positionBonus = 175 - 25 * SquareDistance[cs][siege1WinSquare[c]];
-      if ((h == SWORD || h == VORN_SWORD) && !(swordSquaresOf(cs) & siege1WinBB[perspective]))
+      dropoffBonus = (siege1_win_bb(c) & cs) ? 100 : 0;
+      positionBonus = 175 - 25 * SquareDistance[cs][siegeSettings.siege1WinSquare[c]];
+      if ((h == SWORD || h == VORN_SWORD) && !(swordSquaresOf(cs) & siege1_win_bb(perspective)))
         swordPenalty = do_siege1_exchanges ? 120 : 360;
     }
     killedBonus = !siege2CaptiveAlive[o] && !siege2CaptiveReleased[o] ? 150 : 0;

@@ -191,8 +191,9 @@ void cmd_stop(CommandContext&) { Search::stop_search(); }
 void cmd_ponderhit(CommandContext&) { Search::ponderhit(); }
 
 // "d": the board of the game text. While the computer moves, the loop's
-// position stands for it as it is: setting it up anew would write the
-// settings that the search reads.
+// position stands for it as it is: setting it up anew would rewrite the
+// move words and the game's length, which a finishing console search
+// rewrites as it counts the game's moves.
 void cmd_display(CommandContext&) {
   if (computerStillMoving)
     sync_cout << loopPosition.pretty(MOVE_NONE, true, false) << sync_endl;

@@ -103,7 +103,9 @@ bool set_position(Position& pos, std::istringstream& is, SetupRecord& record);
 bool setupBoardPosition(Position& pos, const std::string& text, bool echo);
 // Sets a game text up in a position of its own and keeps its move words
 // and length, as a set-up of the loop's position does; the loop's position
-// and SetupStates, whose states it points into, stay as they are.
+// and SetupStates, whose states it points into, stay as they are, and so
+// does everything else, so that a finishing search may count while the
+// loop answers a client's queries.
 void count_game_moves(const std::string& text);
 // Rebuilds pos from the game text and prints the board under the output lock.
 void displayCurrentBoardWithMoves(Position& pos);

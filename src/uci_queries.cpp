@@ -24,29 +24,6 @@ namespace {
 Position QueryPosition;
 SetupRecord QuerySetup;
 
-// A set-up in a siege game writes the process-wide siege settings (towers,
-// win and drop-off squares) from its FEN. While the computer moves the
-// search reads them, so a query in a siege game then sets nothing up and
-// fails as a query whose position cannot be read. While the engine is idle
-// the query sets up freely, and the game's own settings are put back once
-// it has answered, so a following "go" searches under the game's settings.
-class QuerySettings {
- public:
-  QuerySettings() : searching(computerStillMoving), saved(SiegeSettings::current()) {}
-  ~QuerySettings() {
-    if (!searching)
-      saved.restore();
-  }
-  QuerySettings(const QuerySettings&) = delete;
-  QuerySettings& operator=(const QuerySettings&) = delete;
-
-  bool setUpAllowed() const { return !searching || !(do_siege1 || do_siege2); }
-
- private:
-  const bool searching;
-  const SiegeSettings saved;
-};
-
 // The rest of a command's line as its words, each followed by a blank.
 std::string remaining_words(std::istream& is) {
   std::string text, word;
@@ -89,9 +66,6 @@ bool isLegalMoveMateDraw_gui(std::string move, std::string gameText, int& mate, 
                              std::string& legalAfter, std::string& legalOther, int& phase, std::string& san) {
   mate = 0;
   phase = 0;
-  const QuerySettings settings;
-  if (!settings.setUpAllowed())
-    return false;
   // A client sends either "startpos moves ..." or the FEN fields, which may
   // go on with " startpos moves " and the moves of the game.
   if (gameText.rfind("startpos moves", 0) != 0)
@@ -204,8 +178,7 @@ void Queries::check_legality_mate_draw(CommandContext& ctx) {
 void Queries::convert_moves_to_san(CommandContext& ctx) {
   std::string text = "fen " + remaining_words(ctx.is);
   std::string out;
-  const QuerySettings settings;
-  const bool ok = settings.setUpAllowed() && convertMovesToSan(QueryPosition, text, out);
+  const bool ok = convertMovesToSan(QueryPosition, text, out);
   if (ok && out.empty())
     out = "<none>";
   if (!out.empty() && out.back() == '\n')

@@ -16,9 +16,8 @@
 #   command that must wait is refused, once each, and the others answered;
 #   when idle every odd line is answered "Unknown command: ...";
 # - a query answers in its one-line form, or "Unknown command: ..." (or a
-#   refusal during a search) where the engine does not know it; in a siege
-#   game a query during a search fails (its set-up would change the siege
-#   settings that the search reads), in the form of a failed query;
+#   refusal during a search) where the engine does not know it; it answers
+#   alike idle and during a search, in the siege games too;
 # - the engine exits with status 0 after "quit", with nothing on standard
 #   error.
 #
@@ -202,7 +201,6 @@ note_mix() {
       local want=${clmd_expect[0]}
       clmd_expect=("${clmd_expect[@]:1}")
       case $want in
-        failed) [[ $LINE == "0 0 ^"* ]] || failure "checklegalitymatedraw set up a siege game during a search: ${LINE:0:300}" ;;
         legal) [[ $LINE == "1 "* ]] || failure "checklegalitymatedraw refused a legal move: ${LINE:0:300}" ;;
         illegal) [[ $LINE == "0 0 ^"* ]] || failure "checklegalitymatedraw accepted an illegal move: ${LINE:0:300}" ;;
       esac
@@ -375,18 +373,14 @@ listed_game_text() {
 }
 
 # A query on the listed position (answered idle, and during a search by
-# the engine that knows it). In a siege game one sent while a search may
-# run fails, or, if the search has ended, succeeds.
+# the engine that knows it).
 add_position_query() {
-  local move siege=0
-  [[ $game == rescue* ]] && ((SEARCHING)) && siege=1
+  local move
   PQ=checklegalitymatedraw
   case $((RANDOM % 3)) in
     0) random_legal "$listed_legal"
        move=${MOVE:-a1a1}
-       if ((siege)); then
-         ((OPEN)) && clmd_expect+=(failed) || clmd_expect+=(any)
-       elif [[ -n $MOVE ]]; then
+       if [[ -n $MOVE ]]; then
          clmd_expect+=(legal)
        else
          clmd_expect+=(illegal)

@@ -5,8 +5,8 @@
 # queries leave the game alone: after a console search the move list and
 # the backup hold the game's moves and the computer's move only, and a
 # client's search answers a legal move of the position it was given. In a
-# siege game a query during a search fails, as its set-up would rewrite
-# the tower and win squares the search reads.
+# siege game the queries answer during a search as they do idle: the
+# tower and win squares they set up are their position's own.
 # Arguments: the engine, and the kind of build ("release" or "checked").
 set -u
 engine=$(realpath "$1")
@@ -82,19 +82,22 @@ send "checklegalitymatedraw $BEST startpos moves g2f3"
 expect '^[01] [01] \^' "$AT_ONCE"
 [[ $LINE == "1 "* ]] || failure "client search: bestmove $BEST is not legal after g2f3"
 
-# A siege game: during a search the queries fail; idle they answer.
+# A siege game: the queries answer alike during a search and idle, the
+# one on a board with a tower of its own too.
+siege_queries() {
+  send "checklegalitymatedraw g2f3 startpos moves"
+  expect '^[01] [01] \^' "$AT_ONCE"
+  [[ $LINE == "1 0 ^ ^ ^ ^f2e3 "*" ^128 ^Kf3 ^" ]] || failure "$1: query answered '$LINE'"
+  send "convertmovestosan 7k/8/8/8/8/3M4/8/K7 w 0 1 - Tower { d4 } moves d3d4" isready
+  expect '^(readyok|.* )$' "$AT_ONCE"
+  [[ $LINE == "Md4<%  " ]] || failure "$1: short forms answered '$LINE'"
+}
 send "ucinewgame board rescuegeneral" "position startpos" "go infinite" isready
 expect '^readyok$' "$AT_ONCE" || failure "siege search: isready not answered"
-send "checklegalitymatedraw a2a3 startpos moves"
-expect '^0 0 \^' "$AT_ONCE"
-[[ $LINE == "0 0 ^ ^ ^ ^ ^ ^ ^0 ^ ^" ]] || failure "siege search: query answered '$LINE'"
-send "convertmovestosan 7k/8/8/8/8/3M4/8/K7 w 0 1 - moves d3d4" isready
-expect '^(readyok| )$' "$AT_ONCE"
-[[ $LINE == " " ]] || failure "siege search: short forms answered '$LINE'"
+siege_queries "siege search"
 send stop
 expect '^bestmove' "$AT_ONCE" || failure "siege search: no bestmove"
-send "convertmovestosan 7k/8/8/8/8/3M4/8/K7 w 0 1 - moves d3d4"
-expect '^Md4<%  $' "$AT_ONCE" || failure "siege game: short forms not answered when idle"
+siege_queries "siege game"
 
 session_quit "$AT_ONCE" || failure "quit: exit status $SESSION_STATUS"
 [[ -s $SESSION_DIR/err ]] && failure "standard error: $(head -c 2000 "$SESSION_DIR/err")"

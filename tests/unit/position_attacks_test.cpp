@@ -626,7 +626,7 @@ TEST_F(PositionChecks, Siege2DropoffThreats) {
   ASSERT_TRUE(pos.set("4f3/8/8/8/8/8/7a/W5F1 w 0 1 a1 1 - 1", nullptr));
   const Siege2CheckInfo info(pos);
   EXPECT_TRUE(info.valid);
-  EXPECT_EQ(info.checkSquares[WARRIOR], siege1WinBB[WHITE]);
+  EXPECT_EQ(info.checkSquares[WARRIOR], pos.siege1_win_bb(WHITE));
   EXPECT_EQ(info.dcCandidates, 0u);
   ASSERT_TRUE(pos.set("4f3/8/8/8/8/8/7a/W5F1 b 0 1 a1 1 - 1", nullptr));
   EXPECT_FALSE(Siege2CheckInfo(pos).valid);

@@ -226,6 +226,7 @@ TEST_F(PositionFen, Siege1Tails) {
   set_siege_mode(1);
   const std::string board = "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1";
   Position pos;
+  const SiegeSettings& settings = pos.siege_settings();
   bool ok = false;
 
   EXPECT_EQ(set_capturing(pos, board + " d4", ok), "");
@@ -239,7 +240,7 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
   EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_D4));
   EXPECT_EQ(pos.siege1_tower_pickup_bb(), square_bb(SQ_E4));
-  EXPECT_EQ(siege1TowerStartBB, square_bb(SQ_D4) | square_bb(SQ_E4));
+  EXPECT_EQ(settings.siege1TowerStartBB, square_bb(SQ_D4) | square_bb(SQ_E4));
 
   // Nothing after a complete black win-square group is read
   EXPECT_EQ(set_capturing(pos,
@@ -248,26 +249,26 @@ TEST_F(PositionFen, Siege1Tails) {
             "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_C3));
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_A2));
-  EXPECT_EQ(siege1NWinBBSquares[WHITE], 2);
-  EXPECT_EQ(siege1WinSquare[WHITE], SQ_B1);
-  EXPECT_EQ(siege1WinSquare[BLACK], SQ_H8);
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_A2));
+  EXPECT_EQ(settings.siege1NWinBBSquares[WHITE], 2);
+  EXPECT_EQ(settings.siege1WinSquare[WHITE], SQ_B1);
+  EXPECT_EQ(settings.siege1WinSquare[BLACK], SQ_H8);
 
   // An empty win set leaves the standard square, and the list goes on
   EXPECT_EQ(set_capturing(pos, board + " - Tower { c3 } WinSquaresWhite { } WinSquaresBlack { h8 }", ok), "");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
-  EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
-  EXPECT_EQ(siege1WinSquare[WHITE], SQ_A4);
-  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H8));
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A4));
+  EXPECT_EQ(settings.siege1NWinBBSquares[WHITE], 1);
+  EXPECT_EQ(settings.siege1WinSquare[WHITE], SQ_A4);
+  EXPECT_EQ(settings.siege1WinBB[BLACK], square_bb(SQ_H8));
 
   // Every set-up starts again from the standard tower and win squares
   EXPECT_EQ(set_capturing(pos, board + " e7 startpos moves a2a3", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), SQ_E7);
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
-  EXPECT_EQ(siege1WinSquare[BLACK], SQ_H5);
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A4));
+  EXPECT_EQ(settings.siege1WinSquare[BLACK], SQ_H5);
 
   EXPECT_EQ(set_capturing(pos, board + " startpos", ok), "");
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
@@ -313,6 +314,7 @@ TEST_F(PositionFen, Siege2Tails) {
   set_siege_mode(2);
   const std::string board = "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1";
   Position pos;
+  const SiegeSettings& settings = pos.siege_settings();
   bool ok = false;
 
   EXPECT_EQ(set_capturing(pos, board + " - 1 - 0", ok), "");
@@ -337,16 +339,16 @@ TEST_F(PositionFen, Siege2Tails) {
   EXPECT_EQ(pos.siege2_tower_pickup_bb(WHITE), square_bb(SQ_H5));
   EXPECT_EQ(pos.siege2_tower_start_bb(BLACK), square_bb(SQ_A3));
   EXPECT_EQ(pos.siege2_tower_pickup_bb(BLACK), square_bb(SQ_A4));  // b4 is no tower square
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_C1));
-  EXPECT_EQ(siege1WinSquare[BLACK], SQ_G8);
-  EXPECT_EQ(siege2TowerStartBB[WHITE], SIEGE2_TOWER_DEFAULT_BB[WHITE]);
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_B1) | square_bb(SQ_C1));
+  EXPECT_EQ(settings.siege1WinSquare[BLACK], SQ_G8);
+  EXPECT_EQ(settings.siege2TowerStartBB[WHITE], SIEGE2_TOWER_DEFAULT_BB[WHITE]);
 
   // An empty drop-off set leaves the standard square, and the list goes on
   EXPECT_EQ(set_capturing(pos, board + " - 1 - 1 DropoffSquaresWhite { } DropoffSquaresBlack { g8 }", ok), "");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A1));
-  EXPECT_EQ(siege1WinSquare[WHITE], SQ_A1);
-  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_G8));
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A1));
+  EXPECT_EQ(settings.siege1WinSquare[WHITE], SQ_A1);
+  EXPECT_EQ(settings.siege1WinBB[BLACK], square_bb(SQ_G8));
 }
 
 TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {
@@ -404,12 +406,11 @@ TEST_F(PositionFen, WrittenPositionReadsBackToItself) {
     set_siege_mode(c.siegeMode);
     Position pos, again;
     ASSERT_TRUE(pos.set(c.fen, nullptr));
-    const SiegeSettings settings = SiegeSettings::current();
     const std::string written = pos.fen();
     bool ok = false;
     EXPECT_EQ(set_capturing(again, written, ok), "");
     ASSERT_TRUE(ok);
-    EXPECT_TRUE(SiegeSettings::current() == settings);
+    EXPECT_TRUE(again.siege_settings() == pos.siege_settings());
     EXPECT_EQ(again.fen(), written);
     EXPECT_EQ(again.key(), pos.key());
     EXPECT_EQ(again.start_ply(), pos.start_ply());
@@ -440,39 +441,56 @@ TEST_F(PositionFen, Siege1WriterOmitsTheStandardTail) {
                            "WinSquaresBlack { H5  } ");
 }
 
-// The reader writes the siege settings of a tail as it reads it; a text
-// it refuses in the end leaves those of the last accepted set-up.
-TEST_F(PositionFen, RefusedSetUpLeavesTheSiegeSettings) {
+// The tower and win squares a text sets up are the position's own: setting
+// another position up, with squares of its own or with a text that is
+// refused, leaves the first one the same game.
+TEST_F(PositionFen, SettingUpOnePositionLeavesAnothersSiegeSettings) {
   struct Case {
     int siegeMode;
-    const char* accepted;
-    const char* refused;
+    const char* game;
+    const char* other;
+    bool otherAccepted;
   };
+  const char* customSiege1 = "k7/8/8/8/1W6/8/8/7K w 0 1 b4 WinSquaresWhite { h1 } WinSquaresBlack { h8 }";
+  const char* customSiege2 = "4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }";
+  const char* startSiege2 = "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1";
   const Case cases[] = {
+      {1, "k7/8/8/8/8/4M3/8/7K w 0 1",
+       "k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }", true},
+      {1, customSiege1, "k7/8/8/8/8/8/8/6K1 w 0 1", true},
       // A piece on a tower square of its own tail
-      {1, "k7/8/8/8/8/4M3/8/7K w 0 1", "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 }"},
-      {1, "k7/8/8/8/1W6/8/8/7K w 0 1 b4 WinSquaresWhite { h1 } WinSquaresBlack { h8 }",
-       "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 } Breached { } WinSquaresWhite { c1 } WinSquaresBlack { c8 }"},
-      {2, "4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }",
-       "k7/8/8/8/8/8/8/K6N w 0 1 - 1 - 1 TowerWhite { h1 } DropoffSquaresWhite { c1 } DropoffSquaresBlack { c8 }"},
-      {2, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1",
-       "k7/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerBlack { a8 } DropoffSquaresBlack { c8 }"},
+      {1, "k7/8/8/8/8/4M3/8/7K w 0 1", "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 }", false},
+      {1, customSiege1,
+       "k7/8/8/8/8/8/8/K6N w 0 1 - Tower { h1 } Breached { } WinSquaresWhite { c1 } WinSquaresBlack { c8 }", false},
+      {2, customSiege2, startSiege2, true},
+      {2, startSiege2,
+       "k7/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerWhite { c3 } TowerBlack { f6 } DropoffSquaresWhite { b2 } "
+       "DropoffSquaresBlack { g7 }",
+       true},
+      {2, customSiege2,
+       "k7/8/8/8/8/8/8/K6N w 0 1 - 1 - 1 TowerWhite { h1 } DropoffSquaresWhite { c1 } DropoffSquaresBlack { c8 }",
+       false},
+      {2, startSiege2, "k7/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerBlack { a8 } DropoffSquaresBlack { c8 }", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.refused);
+    SCOPED_TRACE(c.other);
     set_siege_mode(c.siegeMode);
-    Position pos, refused;
-    ASSERT_TRUE(pos.set(c.accepted, nullptr));
-    const SiegeSettings settings = SiegeSettings::current();
-    const std::string fen = pos.fen();
-    const size_t moves = MoveList<LEGAL>(pos).size();
-    bool ok = true;
-    EXPECT_NE(set_capturing(refused, c.refused, ok), "");
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(SiegeSettings::current() == settings);
-    // The accepted position is still the same game.
-    EXPECT_EQ(pos.fen(), fen);
-    EXPECT_EQ(MoveList<LEGAL>(pos).size(), moves);
+    Position game, other;
+    ASSERT_TRUE(game.set(c.game, nullptr));
+    const SiegeSettings settings = game.siege_settings();
+    const std::string fen = game.fen();
+    const size_t moves = MoveList<LEGAL>(game).size();
+    const Score siegeScore = game.compute_psq_siege_score();
+    bool ok = !c.otherAccepted;
+    set_capturing(other, c.other, ok);
+    ASSERT_EQ(ok, c.otherAccepted);
+    if (ok) {
+      EXPECT_FALSE(other.siege_settings() == settings);
+    }
+    EXPECT_TRUE(game.siege_settings() == settings);
+    EXPECT_EQ(game.fen(), fen);
+    EXPECT_EQ(MoveList<LEGAL>(game).size(), moves);
+    EXPECT_EQ(game.compute_psq_siege_score(), siegeScore);
   }
   // An accepted text sets them all: a standard one, the standard squares.
   set_siege_mode(1);
@@ -480,10 +498,11 @@ TEST_F(PositionFen, RefusedSetUpLeavesTheSiegeSettings) {
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }",
                       nullptr));
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1", nullptr));
-  EXPECT_EQ(siege1TowerStartBB, SIEGE1_TOWER_DEFAULT_BB);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
-  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H5));
-  EXPECT_EQ(siege1NWinBBSquares[WHITE], 1);
+  const SiegeSettings& settings = pos.siege_settings();
+  EXPECT_EQ(settings.siege1TowerStartBB, SIEGE1_TOWER_DEFAULT_BB);
+  EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A4));
+  EXPECT_EQ(settings.siege1WinBB[BLACK], square_bb(SQ_H5));
+  EXPECT_EQ(settings.siege1NWinBBSquares[WHITE], 1);
 }
 
 TEST_F(PositionFen, SquareTextHelpers) {

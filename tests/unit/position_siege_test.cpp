@@ -54,9 +54,9 @@ TEST_F(PositionSiege1, StandardSetupAndTables) {
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
   EXPECT_EQ(pos.siege1_tower_pickup_bb(), Bitboard(0));
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A4));
-  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H5));
-  EXPECT_EQ(siege1WinSquare[BLACK], SQ_H5);
+  EXPECT_EQ(pos.siege1_win_bb(WHITE), square_bb(SQ_A4));
+  EXPECT_EQ(pos.siege1_win_bb(BLACK), square_bb(SQ_H5));
+  EXPECT_EQ(pos.siege_settings().siege1WinSquare[BLACK], SQ_H5);
   EXPECT_TRUE(pos.isStandardSiege1TowerConfiguration());
   EXPECT_EQ(pos.siege1NTowerCornersIntact(), 4);
   // Two intact squares on each half: the tower term cancels out.
@@ -79,8 +79,8 @@ TEST_F(PositionSiege2, StandardSetup) {
   ASSERT_TRUE(pos.set("f7/8/8/8/8/8/8/7F w 0 1 - 1 - 1", nullptr));
   EXPECT_EQ(pos.siege2_tower_start_bb(WHITE), SIEGE2_TOWER_DEFAULT_BB[WHITE]);
   EXPECT_EQ(pos.siege2_tower_start_bb(BLACK), SIEGE2_TOWER_DEFAULT_BB[BLACK]);
-  EXPECT_EQ(siege1WinBB[WHITE], square_bb(SQ_A1));
-  EXPECT_EQ(siege1WinBB[BLACK], square_bb(SQ_H8));
+  EXPECT_EQ(pos.siege1_win_bb(WHITE), square_bb(SQ_A1));
+  EXPECT_EQ(pos.siege1_win_bb(BLACK), square_bb(SQ_H8));
   EXPECT_EQ(pos.siege2NTowerCornersIntact(), 4);
   for (Color c = WHITE; c <= BLACK; ++c) {
     EXPECT_EQ(pos.siege2_captive_square(c), NO_SQUARE);

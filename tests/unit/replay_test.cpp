@@ -77,14 +77,13 @@ Move random_move(const Position& pos, RKISS& rng, std::string& text) {
   return m;
 }
 
-// The text of pos read back counts the same tree and sets the same siege
+// The text of pos read back counts the same tree and sets up the same siege
 // settings.
 void expect_fen_reads_back(const Position& pos) {
   const std::string fen = pos.fen();
-  const SiegeSettings settings = SiegeSettings::current();
   Position again;
   ASSERT_TRUE(again.set(fen, nullptr)) << fen;
-  EXPECT_TRUE(SiegeSettings::current() == settings) << fen;
+  EXPECT_TRUE(again.siege_settings() == pos.siege_settings()) << fen;
   EXPECT_EQ(again.fen(), fen);
   Position copy(pos);
   EXPECT_EQ(Search::verify_move_generation(again, Depth(2 * ONE_PLY)),

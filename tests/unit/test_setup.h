@@ -2,7 +2,7 @@
 // per process (geometry, hash keys with the piece-square table, the piece
 // values of the current rules, the base-promotion types and the siege score
 // tables); a capture of standard output; and a guard that restores the rule
-// switches and siege settings a test changes.
+// switches a test changes.
 #ifndef VORN_TEST_SETUP_H
 #define VORN_TEST_SETUP_H
 
@@ -64,8 +64,8 @@ class ValueGuard {
   T old_;
 };
 
-// Saves every rule switch and siege setting and puts them back (with the
-// piece values and demotion patterns refreshed) when the test ends.
+// Saves every rule switch and puts them back (with the piece values and
+// demotion patterns refreshed) when the test ends.
 class RuleGuard {
  public:
   RuleGuard()
@@ -81,8 +81,7 @@ class RuleGuard {
                   lowest_vorn_piece_value,
                   do_siege1,
                   do_siege2,
-                  bondsmen_leaders},
-        siege_(SiegeSettings::current()) {}
+                  bondsmen_leaders} {}
 
   ~RuleGuard() {
     int* const targets[] = {&do_promotions,
@@ -100,7 +99,6 @@ class RuleGuard {
                             &bondsmen_leaders};
     for (int i = 0; i < 13; ++i)
       *targets[i] = switches_[i];
-    siege_.restore();
     updateVariablePieceValues(false);
   }
   RuleGuard(const RuleGuard&) = delete;
@@ -108,7 +106,6 @@ class RuleGuard {
 
  private:
   int switches_[13];
-  SiegeSettings siege_;
 };
 
 #endif  // VORN_TEST_SETUP_H

@@ -86,6 +86,53 @@ TEST(SetPosition, WordListStopsAtItsCapacityButTheGameGoesOn) {
   EXPECT_EQ(WHITE, pos.side_to_move());
 }
 
+// Counting the moves of a game text, as a finishing console search does,
+// and a client's queries set up positions of their own, with tower and win
+// squares of their own: the game's position keeps its squares.
+TEST(SetPosition, CountingMovesAndQueriesLeaveTheGamesSiegeSquares) {
+  init_engine_tables();
+  RuleGuard rules;
+  const struct {
+    int siegeMode;
+    const char* game;
+    const char* other;
+    const char* move;  // a legal move of other
+  } cases[] = {
+      {1, "k7/8/8/8/1W6/8/8/7K w 0 1 b4 WinSquaresWhite { h1 } WinSquaresBlack { h8 }",
+       "k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }", "g1g2"},
+      {2, "4f3/8/8/8/8/8/7a/W5F1 b 3 9 - 0 a3 1 BreachedBlack { a3 } DropoffSquaresWhite { b1 }",
+       "k7/8/8/8/8/8/8/K7 w 0 1 - 1 - 1 TowerWhite { c3 } TowerBlack { f6 } DropoffSquaresWhite { b2 } "
+       "DropoffSquaresBlack { g7 }",
+       "a1a2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game);
+    do_siege1 = c.siegeMode == 1;
+    do_siege2 = c.siegeMode == 2;
+    CoutCapture quiet;
+    Position& game = loop_position();
+    ASSERT_TRUE(setupBoardPosition(game, std::string("fen ") + c.game + " startpos moves ", false));
+    const SiegeSettings settings = game.siege_settings();
+    const std::string fen = game.fen();
+    const size_t moves = MoveList<LEGAL>(game).size();
+
+    const std::string other = std::string(c.other) + " startpos moves ";
+    count_game_moves("fen " + other);
+    int mate = 0, phase = 0;
+    std::string drawReason, threatsBefore, threatsAfter, legalBefore, legalAfter, legalOther, san;
+    EXPECT_TRUE(isLegalMoveMateDraw_gui(c.move, other, mate, drawReason, threatsBefore, threatsAfter, legalBefore,
+                                        legalAfter, legalOther, phase, san));
+    std::string text = std::string("fen ") + c.other + " moves " + c.move, out;
+    Position query;
+    EXPECT_TRUE(convertMovesToSan(query, text, out));
+    EXPECT_FALSE(query.siege_settings() == settings);
+
+    EXPECT_TRUE(game.siege_settings() == settings);
+    EXPECT_EQ(game.fen(), fen);
+    EXPECT_EQ(MoveList<LEGAL>(game).size(), moves);
+  }
+}
+
 // The engine's own option table, fresh for each test.
 class SetOption : public ::testing::Test {
  protected:
