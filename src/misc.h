@@ -10,6 +10,7 @@
 #include <istream>
 #include <mutex>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "types.h"
@@ -47,6 +48,27 @@ FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength = 
 // ever, or feed it endless bytes. The descriptor, blocking again once open,
 // or -1 with errno set (EINVAL for a name that is no regular file).
 int open_regular_file(const std::string& path, int flags, unsigned mode = 0666);
+
+// The reading side of an open descriptor as a stream buffer, which closes
+// the descriptor when it ends: a file opened with open_regular_file reads
+// like any stream.
+//   FileDescriptorBuf buf(fd);
+//   std::istream in(&buf);
+// A read error ends the input, as the end of the file does.
+class FileDescriptorBuf : public std::streambuf {
+ public:
+  explicit FileDescriptorBuf(int descriptor) : fd(descriptor) {}
+  ~FileDescriptorBuf() override;
+  FileDescriptorBuf(const FileDescriptorBuf&) = delete;
+  FileDescriptorBuf& operator=(const FileDescriptorBuf&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd;
+  char buffer[4096];
+};
 
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);
