@@ -1363,8 +1363,9 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
       bestMoveNeverChanged = false;
 
     // A mate within the limit asked for ends the search (when pondering,
-    // at "ponderhit").
-    if (Limits.mate && value >= VALUE_MATE_LIMIT && 2 * Limits.mate >= VALUE_MATE - value)
+    // at "ponderhit"). The limit is any int a client sent: its plies are
+    // counted in 64 bits.
+    if (Limits.mate && value >= VALUE_MATE_LIMIT && 2 * int64_t(Limits.mate) >= VALUE_MATE - value)
       stop_when_allowed();
 
     if (uses_time_management(Limits) && !Signals.stopAtPonderhit) {
