@@ -1652,12 +1652,15 @@ void Search::get_best_move() {
       log << "Nodes: " << RootPos.nodes_searched()
           << "\nNodes/second: " << RootPos.nodes_searched() * 1000 / (elapsed + 1)
           << "\nBest move: " << move_to_san(RootPos, RootMoves[0].pv[0]) << "\nPonder move: ";
+      // The reply is written in the position after the best move; a line
+      // without one gives "(none)", the short form of a missing move.
       if (RootMoves[0].pv[1] != MOVE_NONE) {
         StateInfo st;
         RootPos.do_move(RootMoves[0].pv[0], st);
         log << move_to_san(RootPos, RootMoves[0].pv[1]);
         RootPos.undo_move(RootMoves[0].pv[0]);
-      }
+      } else
+        log << move_to_san(RootPos, MOVE_NONE);
       log << std::endl;
     });
   }
