@@ -3,10 +3,11 @@
 // searched with fixed limits, with the totals reported on standard error.
 #include "benchmark.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,23 +61,64 @@ std::string nextWord(std::istream& is, const char* fallback) {
   return is >> word ? word : std::string(fallback);
 }
 
-// A depth word: a whole decimal number from 0 to MAX_PERFT_DEPTH, else -1.
-int readDepth(const std::string& word) {
+// A whole decimal number from low to high (low is not negative), else -1.
+int readBounded(const std::string& word, int low, int high) {
   int value = -1;
   const char* const last = word.data() + word.size();
   const auto [end, ec] = std::from_chars(word.data(), last, value);
-  return ec == std::errc() && end == last && value >= 0 && value <= MAX_PERFT_DEPTH ? value : -1;
+  return ec == std::errc() && end == last && value >= low && value <= high ? value : -1;
+}
+
+// The limits of the benchmark's form from its limit word; for a count, its
+// depth in plies. False, with the form's message, for a limit that is no
+// such number. The time and the node count bound a search by themselves. A
+// depth or a mate is refused beyond a bound, as the cost grows about
+// twofold with every ply: an unbounded one would tie up the command loop,
+// which reads nothing until the benchmark is done. A mate search ends at
+// the depth of the mate asked for (a mate in n moves is 2n - 1 plies deep)
+// when there is none.
+bool readLimits(const std::string& limitType, const std::string& limit, Search::LimitsType& limits,
+                int& perftDepth) {
+  if (limitType == "perft") {
+    perftDepth = readBounded(limit, 0, MAX_PERFT_DEPTH);
+    if (perftDepth < 0)
+      std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
+    return perftDepth >= 0;
+  }
+  if (limitType == "time")
+    limits.movetime = int(std::min<int64_t>(int64_t(UCI::checked_atoi(limit)) * 1000, INT_MAX));
+  else if (limitType == "nodes")
+    limits.nodes = UCI::checked_atoi(limit);
+  else if (limitType == "mate") {
+    limits.mate = readBounded(limit, 1, MAX_BENCH_MATE);
+    if (limits.mate < 0) {
+      std::cout << "Bench mate must be a number from 1 to " << MAX_BENCH_MATE << std::endl;
+      return false;
+    }
+    limits.depth = 2 * limits.mate - 1;
+  } else {
+    limits.depth = readBounded(limit, 1, MAX_BENCH_DEPTH);
+    if (limits.depth < 0) {
+      std::cout << "Bench depth must be a number from 1 to " << MAX_BENCH_DEPTH << std::endl;
+      return false;
+    }
+  }
+  return true;
 }
 
 // The non-empty lines of a position file, up to the first line too long to
 // be a position (reported, with nothing read after it). False, with the
-// message, when the file cannot be opened.
+// message, when the file cannot be opened. Only a regular file is read: a
+// folder holds no lines, a FIFO could keep the command loop waiting for
+// ever, and a device could feed it endless bytes.
 bool readPositionFile(const std::string& name, std::vector<std::string>& fens) {
-  std::ifstream file(name);
-  if (!file.is_open()) {
+  const int fd = open_regular_file(name, O_RDONLY);
+  if (fd < 0) {
     std::cerr << "Unable to open file " << name << std::endl;
     return false;
   }
+  FileDescriptorBuf buffer(fd);
+  std::istream file(&buffer);
   std::string line;
   for (int n = 1;; ++n) {
     const FileLine status = read_file_line(file, line);
@@ -133,25 +175,12 @@ void benchmark(const Position& current, std::istream& is) {
   const std::string source = nextWord(is, "default");
   const std::string limitType = nextWord(is, "depth");
 
-  const bool perftRun = limitType == "perft";
-  // A depth that is no such number is refused before anything changes,
-  // rather than starting a count that could never end.
-  const int depth = perftRun ? readDepth(limit) : 0;
-  if (depth < 0) {
-    std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
-    return;
-  }
-
+  // A limit that is refused changes nothing.
   Search::LimitsType limits{};
-  const int limitValue = UCI::checked_atoi(limit);
-  if (limitType == "time")
-    limits.movetime = int(std::min<int64_t>(int64_t(limitValue) * 1000, INT_MAX));
-  else if (limitType == "nodes")
-    limits.nodes = limitValue;
-  else if (limitType == "mate")
-    limits.mate = limitValue;
-  else if (!perftRun)
-    limits.depth = limitValue;
+  int depth = 0;
+  if (!readLimits(limitType, limit, limits, depth))
+    return;
+  const bool perftRun = limitType == "perft";
 
   // The options keep these values afterwards; invalid ones are ignored
   // there.

@@ -14,6 +14,13 @@ class Position;
 // would never finish.
 constexpr int MAX_PERFT_DEPTH = 64;
 
+// The deepest search of the benchmark, and its longest mate in moves,
+// which it searches to 2 * MAX_BENCH_MATE - 1 plies. On one core the
+// built-in positions take about a minute to depth 16, and every ply more
+// about twice as long again.
+constexpr int MAX_BENCH_DEPTH = 20;
+constexpr int MAX_BENCH_MATE = (MAX_BENCH_DEPTH + 1) / 2;
+
 namespace Search {
 // The number of leaves of the legal-move tree of pos to the given depth in
 // half-plies (one ply is 2); the last ply is counted, not made.
@@ -22,8 +29,9 @@ int64_t verify_move_generation(Position& pos, Depth depth);
 
 // Reads up to five words (hash size, thread count, limit, position source,
 // limit type) and runs the count or the searches on the chosen positions.
-// A count's depth must be a number from 0 to MAX_PERFT_DEPTH, else it is
-// refused with a message.
+// A count's depth must be a number from 0 to MAX_PERFT_DEPTH, a search's
+// depth one from 1 to MAX_BENCH_DEPTH and a mate one from 1 to
+// MAX_BENCH_MATE, else the limit is refused with a message.
 void benchmark(const Position& current, std::istream& is);
 
 #endif  // VORN_BENCHMARK_H

@@ -111,6 +111,24 @@ int open_regular_file(const std::string& path, int flags, unsigned mode) {
   return fd;
 }
 
+FileDescriptorBuf::~FileDescriptorBuf() {
+  if (fd >= 0)
+    ::close(fd);
+}
+
+FileDescriptorBuf::int_type FileDescriptorBuf::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  ssize_t n;
+  do
+    n = fd < 0 ? 0 : ::read(fd, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0)
+    return traits_type::eof();
+  setg(buffer, buffer, buffer + n);
+  return traits_type::to_int_type(*gptr());
+}
+
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {
   // On the monotonic clock: a change of the system time neither cuts the
   // wait short nor stretches it.

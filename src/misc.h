@@ -10,6 +10,7 @@
 #include <istream>
 #include <mutex>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "types.h"
@@ -61,6 +62,27 @@ enum class InputLine { READ, END, TOO_LONG };
 // and copies it to the log. A line longer than MAX_COMMAND_LINE_LENGTH is
 // read to its end and dropped (TOO_LONG): the caller says so and goes on.
 InputLine read_input_line(std::string& line);
+
+// The reading side of an open descriptor as a stream buffer, which closes
+// the descriptor when it ends: a file opened with open_regular_file reads
+// like any stream.
+//   FileDescriptorBuf buf(fd);
+//   std::istream in(&buf);
+// A read error ends the input, as the end of the file does.
+class FileDescriptorBuf : public std::streambuf {
+ public:
+  explicit FileDescriptorBuf(int descriptor) : fd(descriptor) {}
+  ~FileDescriptorBuf() override;
+  FileDescriptorBuf(const FileDescriptorBuf&) = delete;
+  FileDescriptorBuf& operator=(const FileDescriptorBuf&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd;
+  char buffer[4096];
+};
 
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);

@@ -140,8 +140,17 @@ std::string move_to_uci(Move m, bool, int form, const Position* pos, bool showCa
 Move move_from_uci(const Position& pos, std::string& text, int form) {
   if (text.size() == 5)
     text[4] = lowered(text[4]);
+  // Besides the bare squares, every form the engine writes a move in reads
+  // back to that move: with the letter of the new type, as the game text
+  // has it, and with the capture mark too, as the console's hint and its
+  // announcement of the computer's move write it. A letter or mark that the
+  // move would not get matches nothing. Only those forms are longer than
+  // the bare squares.
+  const bool marked = text.size() > 4;
   for (const MoveStack& ms : MoveList<LEGAL>(pos))
-    if (text == move_to_uci(ms.move, false, form))
+    if (text == move_to_uci(ms.move, false, form) ||
+        (marked && (text == move_to_uci(ms.move, false, form, &pos, false) ||
+                    text == move_to_uci(ms.move, false, form, &pos, true))))
       return ms.move;
   return MOVE_NONE;
 }

@@ -25,9 +25,9 @@ constexpr int VORN_NOTATION = 9;
 std::string move_to_uci(Move m, bool, int form = VORN_NOTATION, const Position* pos = nullptr,
                         bool showCapture = false);
 
-// The first legal move whose move text (written without position) equals
-// text, else MOVE_NONE. A five-character text has its last character
-// lowered in place (and then matches nothing).
+// The first legal move whose move text equals text, written without
+// position or with it (with or without the capture mark), else MOVE_NONE. A
+// five-character text has its last character lowered in place.
 Move move_from_uci(const Position& pos, std::string& text, int form = VORN_NOTATION);
 
 // The move made of text's two squares, flagged as the generator flags it

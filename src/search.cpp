@@ -1363,8 +1363,9 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
       bestMoveNeverChanged = false;
 
     // A mate within the limit asked for ends the search (when pondering,
-    // at "ponderhit").
-    if (Limits.mate && value >= VALUE_MATE_LIMIT && 2 * Limits.mate >= VALUE_MATE - value)
+    // at "ponderhit"). The limit is any int a client sent: its plies are
+    // counted in 64 bits.
+    if (Limits.mate && value >= VALUE_MATE_LIMIT && 2 * int64_t(Limits.mate) >= VALUE_MATE - value)
       stop_when_allowed();
 
     if (uses_time_management(Limits) && !Signals.stopAtPonderhit) {
@@ -1651,12 +1652,15 @@ void Search::get_best_move() {
       log << "Nodes: " << RootPos.nodes_searched()
           << "\nNodes/second: " << RootPos.nodes_searched() * 1000 / (elapsed + 1)
           << "\nBest move: " << move_to_san(RootPos, RootMoves[0].pv[0]) << "\nPonder move: ";
+      // The reply is written in the position after the best move; a line
+      // without one gives "(none)", the short form of a missing move.
       if (RootMoves[0].pv[1] != MOVE_NONE) {
         StateInfo st;
         RootPos.do_move(RootMoves[0].pv[0], st);
         log << move_to_san(RootPos, RootMoves[0].pv[1]);
         RootPos.undo_move(RootMoves[0].pv[0]);
-      }
+      } else
+        log << move_to_san(RootPos, MOVE_NONE);
       log << std::endl;
     });
   }

@@ -315,7 +315,9 @@ void cmd_setup_position(CommandContext& ctx) {
     return;
   }
   const GameSnapshot before = GameSnapshot::current();
-  searchFen = fixupFenWithStartPosMoves("fen" + words);
+  // Every word keeps the blank before it, so the game text (echoed at the
+  // highest message level) has two blanks after "fen".
+  searchFen = fixupFenWithStartPosMoves("fen " + words);
   show_new_game(setupBoardPosition(loopPosition, searchFen, true), before);
 }
 

@@ -11,9 +11,10 @@ trap 'rm -rf "$workdir"' EXIT
 cd "$workdir"
 
 fail=0
-# name, input lines, expected standard error (times masked as T and N)
-check() {
-  printf '%s' "$2" | timeout 120 "$engine" >stdout 2>stderr
+# name, input lines, expected standard error (times masked as T and N),
+# and the seconds the run may take
+check() {  # NAME INPUT EXPECTED [SECONDS, default 120]
+  printf '%s' "$2" | timeout "${4:-120}" "$engine" >stdout 2>stderr
   local status=$?
   sed -E -e 's/^(Total time \(ms\) : )[0-9]+$/\1T/' -e 's/^(Nodes\/second    : )[0-9]+$/\1N/' \
     stderr >stderr.masked
@@ -69,10 +70,16 @@ if ! grep -qx 'Two or more white vorns on board' stdout; then
 fi
 check missing_file $'bench 32 1 1 no-such-file.fen perft\nquit\n' $'Unable to open file no-such-file.fen\n'
 
+# Only a regular file is read as positions: a folder holds no lines, a
+# device may give endless bytes, and a FIFO without a writer would keep the
+# engine waiting for ever. Each is a file that cannot be opened.
+mkfifo positions.fifo
+for name in . /dev/zero positions.fifo; do
+  check "not_a_file $name" "bench 32 1 1 $name perft"$'\nquit\n' "Unable to open file $name"$'\n' 10
+done
+
 # A line of a file is read up to a bound far above any position: an
 # endless one is reported, and nothing after it is read.
-check endless_line $'bench 32 1 1 /dev/zero perft\nquit\n' \
-  $'Line 1 of /dev/zero is longer than 1048576 characters: it and the lines after it are not read\n\n===========================\nTotal time (ms) : T\nNodes searched  : 0\nNodes/second    : N\n'
 { printf 'k7/8/8/8/8/8/8/7K w 0 1\n'; head -c 1048577 /dev/zero | tr '\0' 'k'; printf '\nk7/8/8/8/8/8/8/7K w 0 1\n'; } >long.fen
 check long_line $'bench 32 1 1 long.fen perft\nquit\n' \
   $'Line 2 of long.fen is longer than 1048576 characters: it and the lines after it are not read\n'"$(report 1 11)"$'\n'

@@ -46,6 +46,24 @@ magician|fen 8/8/8/8/8/2k5/1A6/J7 w 0 1 moves b2c3|go depth 3|mate 0|(none)
 rescuegeneral|fen 7k/8/8/8/A7/8/8/J7 b 0 1 a4 $TOWER|go depth 3|mate 0|(none)
 EOF
 
+# The search log ends each search with the best move and the reply it
+# expects, in short form: "(none)" when the line has no reply (here the
+# capture of the only leader ends the game).
+send "setoption name Use Search Log value true" "setoption name Search Log Filename value search.log"
+# position | best move | reply (patterns)
+while IFS='|' read -r pos best reply; do
+  rm -f "$SESSION_DIR/search.log"
+  send "ucinewgame board magician" "position $pos" "go depth 2"
+  expect '^bestmove' "$SHORT" || { failure "search log, $pos: no bestmove"; continue; }
+  summary=$(grep -A 1 '^Best move: ' "$SESSION_DIR/search.log" 2>/dev/null)
+  [[ $summary =~ ^"Best move: "$best$'\n'"Ponder move: "$reply$ ]] ||
+    failure "search log, $pos: summary '$summary', expected best move $best and reply $reply"
+done <<EOF
+fen 8/8/8/8/8/2k5/1A6/J7 w 0 1|Axc3|\(none\)
+fen 8/8/4N3/7k/3A4/1g6/4F2w/5F2 w 0 1|Fe5\+|K[a-h][1-8]
+EOF
+send "setoption name Use Search Log value false"
+
 session_quit "$SHORT" || failure "quit: exit status $SESSION_STATUS"
 [[ $fail -eq 0 ]] && echo "search results: every check passed"
 exit $fail

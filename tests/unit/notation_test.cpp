@@ -127,6 +127,43 @@ TEST_F(NotationRead, FindsTheLegalMoveWithItsSiegeKind) {
   EXPECT_EQ(move_from_uci(pos, text), MOVE_NONE);
 }
 
+// What the engine writes for a move (bare squares; with the type letter, as
+// in the game text; with the capture mark too, as in the hint) reads back
+// to that move; a letter or mark the move would not get reads as nothing.
+TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
+  const Position promote = setUp(0, "7k/8/1A6/8/8/8/8/7K w 0 1");
+  const Position demote = setUp(0, "k7/8/8/8/3w1M2/8/8/7K w 0 1");
+  const Position capture = setUp(0, "k7/8/8/8/8/a7/A7/7K w 0 1");
+  const Move promotion = legal(promote, SQ_B6, SQ_B7, PROMOTION);
+  const Move demotion = legal(demote, SQ_F4, SQ_D4, DEMOTION);
+  const struct {
+    const Position& pos;
+    const char* text;
+    Move expected;
+  } cases[] = {
+      {promote, "b6b7w", promotion},
+      {promote, "b6b7W", promotion},
+      {promote, "b6b7", promotion},  // the first legal move of the squares
+      {promote, "b6b7s", MOVE_NONE},
+      {promote, "b6b7ww", MOVE_NONE},
+      {promote, "b6c6w", MOVE_NONE},
+      {promote, "b6xb7w", MOVE_NONE},
+      {demote, "f4d4a", demotion},
+      {demote, "f4xd4a", demotion},
+      {demote, "f4xd4", MOVE_NONE},
+      {demote, "f4d4w", MOVE_NONE},
+      {capture, "a2xa3", make_move(SQ_A2, SQ_A3)},
+      {capture, "a2xb3", MOVE_NONE},
+      {capture, "a2a3x", MOVE_NONE},
+  };
+  ASSERT_NE(promotion, MOVE_NONE);
+  ASSERT_NE(demotion, MOVE_NONE);
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(move_from_uci(c.pos, text), c.expected) << c.text;
+  }
+}
+
 TEST_F(NotationRead, QuickReadBuildsTheFlaggedMoveWithoutLegalityTest) {
   const Position pos = setUp(1, "k7/8/8/8/5M2/2A5/8/7K w 0 1 - Breached { d4 }");
   const struct {
@@ -375,7 +412,7 @@ TEST_F(NotationPv, LongLinesWrapUnderTheMoves) {
 
 // Checks every legal move of pos: its move text reads back to it (or, for
 // a promotion and its declined form, which share the squares, to the first
-// of them), the quick reader builds the same move from the squares, the
+// of them, unless a letter tells them apart), the quick reader builds the same move from the squares, the
 // short forms are distinct and leave the position as it was, and the check
 // and mate marks agree with the checkers after the move.
 void checkNode(Position& pos) {
@@ -392,6 +429,14 @@ void checkNode(Position& pos) {
         break;
       }
     ASSERT_EQ(move_from_uci(pos, text), first) << text << " in " << pos.fen();
+    // Written with its letter or capture mark, as the game text and the
+    // console write it, the text names this very move.
+    for (const bool captureMark : {false, true}) {
+      std::string written = move_to_uci(m, false, VORN_NOTATION, &pos, captureMark);
+      if (written != text) {
+        ASSERT_EQ(move_from_uci(pos, written), m) << written << " in " << pos.fen();
+      }
+    }
 
     const Move quick = quick_move_from_uci(pos, text);
     if (type_of(quick) == type_of(m))
