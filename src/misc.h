@@ -99,8 +99,9 @@ enum class FileRead { READ, CANNOT_OPEN, NOT_REGULAR, TOO_LARGE };
 // than that is TOO_LARGE.
 FileRead read_whole_file(const std::string& path, size_t maxSize, std::string& text);
 
-// Appends text to the regular file at path, which is created when missing;
-// false when it could not (nothing is written to what is no regular file).
+// Appends text to the regular file at path, which is created when missing
+// (but not through a symbolic link to no file); false when it could not
+// (nothing is written to what is no regular file).
 bool append_to_file(const std::string& path, const std::string& text);
 
 enum class FileReplace { DONE, NOT_REGULAR, NOT_WRITABLE, DANGLING_LINK, FAILED };

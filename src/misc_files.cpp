@@ -212,6 +212,14 @@ bool write_scratch(int folderFd, const Target& target, const std::string& conten
   return named.close() && filled;
 }
 
+// Opens the regular file at path for appending, creating it when it is
+// missing, but not through a symbolic link to no file (O_EXCL refuses
+// every link): what that would create is not the file named.
+int open_for_appending(const std::string& path) {
+  const int fd = open_regular_file(path, O_WRONLY | O_APPEND);
+  return fd >= 0 || errno != ENOENT ? fd : open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+}
+
 }  // namespace
 
 FileRead read_whole_file(const std::string& path, size_t maxSize, std::string& text) {
@@ -241,7 +249,7 @@ FileRead read_whole_file(const std::string& path, size_t maxSize, std::string& t
 }
 
 bool append_to_file(const std::string& path, const std::string& text) {
-  FileDescriptor fd(open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT));
+  FileDescriptor fd(open_for_appending(path));
   if (!fd.valid())
     return false;
   const bool written = write_all(fd.get(), text);

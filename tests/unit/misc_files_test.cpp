@@ -40,7 +40,8 @@ class FilesTest : public ::testing::Test {
 
 // A file of exactly the bound is read whole, one byte more is not read at
 // all; a FIFO is neither read nor appended to, and neither waits for the
-// other end; a folder is no file, a missing file cannot be opened.
+// other end; a folder is no file, a missing file cannot be opened. An
+// append creates a missing file, but not through a link to no file.
 TEST_F(FilesTest, OnlyRegularFilesWithinTheBoundAreRead) {
   write("bound.txt", std::string(100, 'x'));
   write("over.txt", std::string(101, 'x'));
@@ -59,6 +60,9 @@ TEST_F(FilesTest, OnlyRegularFilesWithinTheBoundAreRead) {
   }
 
   EXPECT_FALSE(append_to_file(path("fifo"), "log\n"));
+  fs::create_symlink("nowhere.txt", folder / "dangling.txt");
+  EXPECT_FALSE(append_to_file(path("dangling.txt"), "log\n"));
+  EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
   EXPECT_TRUE(append_to_file(path("log.txt"), "one\n"));
   EXPECT_TRUE(append_to_file(path("log.txt"), "two\n"));
   EXPECT_EQ(contents("log.txt"), "one\ntwo\n");
