@@ -204,7 +204,7 @@ bool write_scratch(int folderFd, const Target& target, const std::string& conten
     // under one.
   }
   FileDescriptor named(make_with_scratch_name(target.name, name, [&](const char* n) {
-    return ::openat(folderFd, n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
+    return ::openat(folderFd, n, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   }));
   if (!named.valid())
     return false;
