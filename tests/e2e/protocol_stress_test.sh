@@ -129,6 +129,8 @@ fi
 truncate -s 2M "$files/large.txt"
 names=(fifo endless dangling folder large.txt)
 [[ -L $files/devlink ]] && names+=(devlink)
+# The searches are past the first two plies, where the opening rules could
+# answer without a search and so without a log.
 send "setoption name Use Search Log value true"
 for name in "${names[@]}"; do
   send "open files/$name"
@@ -136,16 +138,16 @@ for name in "${names[@]}"; do
   if [[ $name != large.txt ]]; then
     send "save files/$name"
     expect "^Can't create file files/$name" "$AT_ONCE" || failure "save files/$name: no refusal"
+    send "setoption name Search Log Filename value files/$name" "position ${positions[3]}" "go depth 3"
+    expect '^bestmove' "$AT_ONCE" || failure "search logged to files/$name: no bestmove"
   fi
-  send "setoption name Search Log Filename value files/$name" "position ${positions[1]}" "go depth 3"
-  expect '^bestmove' "$AT_ONCE" || failure "search logged to files/$name: no bestmove"
   ((fail)) && break
 done
 [[ -p $files/fifo && -L $files/endless && -c $files/endless && -L $files/dangling && ! -e $files/nowhere &&
   -d $files/folder && $(stat -c %s "$files/large.txt") == 2097152 ]] || failure "a file was replaced: $(ls -l "$files")"
 [[ ! -L $files/devlink || -c $files/devlink ]] || failure "the device was replaced: $(ls -l "$files")"
 # A regular file takes the log.
-send "setoption name Search Log Filename value files/log.txt" "position ${positions[1]}" "go depth 3"
+send "setoption name Search Log Filename value files/log.txt" "position ${positions[3]}" "go depth 3"
 expect '^bestmove' "$AT_ONCE" || failure "search logged to files/log.txt: no bestmove"
 send isready
 expect '^readyok$' "$AT_ONCE" || failure "isready not answered after the files"
