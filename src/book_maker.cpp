@@ -1,13 +1,11 @@
 #include "book_maker.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <system_error>
 
 #include "bitboard.h"
+#include "misc.h"
 #include "movegen.h"
 #include "notation.h"
 #include "piecevalues.h"
@@ -18,8 +16,6 @@
 namespace BookMaker {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Collects what the rules code prints on standard output (the reason a
 // FEN is refused) while it lives, so that the tool can report it with the
@@ -206,33 +202,15 @@ std::vector<BookEntry> BookBuilder::entries(int minCount) const {
 }
 
 bool write_book_file(const std::string& path, const std::vector<BookEntry>& entries, std::string& error) {
-  const fs::path target(path);
-  fs::path temporary = target;
-  temporary += ".part";
-  std::error_code ec;
-  {
-    std::ofstream os(temporary, std::ios::binary | std::ios::trunc);
-    if (!os) {
-      error = "cannot create " + temporary.string();
-      return false;
-    }
-    for (const BookEntry& e : entries)
-      write_book_entry(os, e);
-    os.flush();
-    os.close();
-    if (os.fail()) {
-      fs::remove(temporary, ec);
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    error = "cannot replace " + path + ": " + ec.message();
-    fs::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  std::ostringstream book;
+  for (const BookEntry& e : entries)
+    write_book_entry(book, e);
+  const FileReplace written = replace_file_whole(path, book.str());
+  if (written == FileReplace::DONE)
+    return true;
+  const std::string refusal = file_replace_refusal(written);
+  error = "cannot write " + path + (refusal.empty() ? "" : ": " + refusal);
+  return false;
 }
 
 std::string describe_entries(const Position& pos, const std::vector<BookEntry>& entries) {

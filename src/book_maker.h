@@ -79,9 +79,10 @@ class BookBuilder {
   std::map<std::pair<Key, uint16_t>, Tally> tallies;
 };
 
-// Writes a book to a temporary file beside path and renames it to path once
-// it is complete, so that path holds either the whole new book or what it
-// held before. False, with the reason in error, when that failed.
+// Writes a book as game files are written (replace_file_whole), so that
+// path holds either the whole new book or what it held before, and a name
+// that is no regular file is refused. False, with the reason in error, when
+// that failed.
 bool write_book_file(const std::string& path, const std::vector<BookEntry>& entries, std::string& error);
 
 // One line per entry: the move text of the legal move the entry names (or

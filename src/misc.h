@@ -121,4 +121,44 @@ std::ostream& operator<<(std::ostream& os, SyncCout sc);
 #define sync_cout std::cout << IO_LOCK
 #define sync_endl std::endl << IO_UNLOCK
 
+// ---------------------------------------------------------------------------
+// Files read and replaced whole (misc_files.cpp)
+
+// The largest game file read: a game of 10,000 moves takes about 60 KB.
+constexpr size_t MAX_GAME_FILE_SIZE = size_t(1) << 20;
+
+enum class FileRead { READ, CANNOT_OPEN, NOT_REGULAR, TOO_LARGE };
+
+// Reads the whole of the regular file at path into text (empty unless
+// READ). A FIFO, a device or a folder is not opened for reading
+// (NOT_REGULAR), and nothing beyond maxSize bytes is read: a file longer
+// than that is TOO_LARGE.
+FileRead read_whole_file(const std::string& path, size_t maxSize, std::string& text);
+
+// Appends text to the regular file at path, which is created when missing
+// (but not through a symbolic link to no file); false when it could not
+// (nothing is written to what is no regular file).
+bool append_to_file(const std::string& path, const std::string& text);
+
+enum class FileReplace { DONE, NOT_REGULAR, NOT_WRITABLE, DANGLING_LINK, FAILED };
+
+// Replaces the file at path by one holding contents, whole or not at all.
+// The contents go to a scratch file in the same folder, are flushed to
+// disk and only then renamed over the old file, and the folder is flushed
+// after the rename; on any failure (a full disk, a file size limit) the
+// scratch is removed and the old file stays as it was. A symbolic link
+// stays a link: the file it points to is replaced. Refused: a name that
+// exists and is no regular file (a device, a FIFO, a folder), a file its
+// user may not write, and a link that points to no file.
+FileReplace replace_file_whole(const std::string& path, const std::string& contents);
+
+// Why replace_file_whole refused, for a message: "" for DONE and FAILED
+// (the folder is missing or not writable, the disk is full...).
+const char* file_replace_refusal(FileReplace result);
+
+// A write past the file size limit (ulimit -f) would kill the process with
+// SIGXFSZ and lose the game in memory; ignored, the write fails as on a
+// full disk. Called once at start-up.
+void ignore_file_size_signal();
+
 #endif  // VORN_MISC_H

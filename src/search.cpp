@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -1283,9 +1282,11 @@ template <class Writer>
 void log_search(Writer write) {
   if (!Options["Use Search Log"])
     return;
-  const std::string fileName = Options["Search Log Filename"];
-  std::ofstream log(fileName, std::ios::app);
+  std::ostringstream log;
   write(log);
+  // Only a regular file is appended to: a FIFO named as the log would hold
+  // the search until something reads it.
+  append_to_file(Options["Search Log Filename"], log.str());
 }
 
 // The iterations: deeper and deeper searches of the root, each line of

@@ -672,6 +672,7 @@ void waitForInput() {
 // The command loop
 
 void UCI::start_engine() {
+  ignore_file_size_signal();
   UCI::init(Options);
   Bitboards::init();
   Zobrist::init();

@@ -18,9 +18,10 @@ class Position;
 struct StartBoard;
 
 namespace UCI {
-// The engine's start-up, in its order: the options first, so that every
-// later step can read them, then the tables, the search and the threads.
-// The hash table is sized by the caller.
+// The engine's start-up, in its order: the file size limit's signal
+// ignored, the options, so that every later step can read them, then the
+// tables, the search and the threads. The hash table is sized by the
+// caller.
 void start_engine();
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
@@ -202,10 +203,10 @@ inline constexpr const char* GAME_BACKUP_FILE = "backup.txt";
 // The text of a game file: the game text without "fen ", its white space
 // collapsed, with the settings block in place of "startpos".
 std::string gameFileText(const std::string& gameText);
-// Writes a game file. The file is replaced whole: the text goes to a new
-// file in the same folder, which is renamed over the old one once it is on
-// disk, so that a failed write leaves the old file as it was. With verbose
-// the outcome is printed.
+// Writes a game file, replaced whole or not at all (replace_file_whole): a
+// failed write leaves the old file as it was, and a name that is no regular
+// file or may not be written is refused. With verbose the outcome is
+// printed.
 bool saveGame(std::string fileName, std::string gameText, bool verbose);
 // A game file as read: its game text ("fen " ... " startpos moves ...")
 // and its settings block ("gameoptions [ ... ]", empty when it has none).
@@ -214,7 +215,8 @@ struct GameFile {
   std::string settings;
 };
 // Reads a game file without touching any engine state; messages (a file
-// that cannot be read, a settings block without its end) go to out. False
+// that cannot be read, is no regular file or is larger than
+// MAX_GAME_FILE_SIZE, a settings block without its end) go to out. False
 // when the file cannot be read.
 bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out);
 // Applies the settings of a game file read with readGameFile (nothing for

@@ -2,17 +2,10 @@
 // the rules and settings listings, and the game file written by "save" and
 // after every move (the backup) and read by "open".
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "evaluate.h"
 #include "misc.h"
@@ -228,43 +221,6 @@ void showGameOptions() {
 
 namespace {
 
-// The permissions a replacement file takes: those of the file it replaces,
-// or those a newly created file gets.
-mode_t replacement_mode(const std::string& path) {
-  struct stat old;
-  if (::stat(path.c_str(), &old) == 0)
-    return old.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Replaces the file at path by one holding text. The text goes to a new
-// file beside it, is flushed to disk and only then renamed over the old
-// file, so that a crash or a failed write (a full disk, a file size limit)
-// never leaves half a game behind: on any failure the new file is removed
-// and the old one stays as it was.
-bool replace_file_whole(const std::string& path, const std::string& text) {
-  std::string scratch = path + ".XXXXXX";
-  const int fd = ::mkstemp(scratch.data());
-  if (fd < 0)
-    return false;
-  bool ok = ::fchmod(fd, replacement_mode(path)) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += size_t(n);
-    else if (n < 0 && errno != EINTR)
-      ok = false;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(scratch.c_str(), path.c_str()) == 0;
-  if (!ok)
-    std::remove(scratch.c_str());
-  return ok;
-}
-
 // The settings block of a game file, which stands in for the word
 // "startpos" of the game text.
 std::string settings_block() {
@@ -300,9 +256,11 @@ bool saveGame(std::string fileName, std::string gameText, bool verbose) {
       std::cout << "?No filename entered" << std::endl;
     return false;
   }
-  if (!replace_file_whole(fileName, gameFileText(gameText) + "\n")) {
+  const FileReplace written = replace_file_whole(fileName, gameFileText(gameText) + "\n");
+  if (written != FileReplace::DONE) {
+    const std::string refusal = file_replace_refusal(written);
     if (verbose)
-      std::cout << "Can't create file " << fileName << std::endl;
+      std::cout << "Can't create file " << fileName << (refusal.empty() ? "" : ": " + refusal) << std::endl;
     return false;
   }
   if (verbose)
@@ -311,25 +269,28 @@ bool saveGame(std::string fileName, std::string gameText, bool verbose) {
 }
 
 bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out) {
-  // A folder opens as a stream but holds no text: it is no game file.
-  struct stat st;
-  std::ifstream in;
-  if (::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-    in.open(fileName, std::ios::binary);
-  if (!in.is_open()) {
-    out << "Unable to open file " << fileName << std::endl;
-    return false;
+  std::string text;
+  switch (read_whole_file(fileName, MAX_GAME_FILE_SIZE, text)) {
+    case FileRead::READ:
+      break;
+    case FileRead::CANNOT_OPEN:
+      out << "Unable to open file " << fileName << std::endl;
+      return false;
+    case FileRead::NOT_REGULAR:
+      out << "Unable to open file " << fileName << ": not a regular file" << std::endl;
+      return false;
+    case FileRead::TOO_LARGE:
+      out << "Unable to open file " << fileName << ": larger than " << MAX_GAME_FILE_SIZE
+          << " bytes, too large for a game file" << std::endl;
+      return false;
   }
-  std::string text, line;
-  while (std::getline(in, line))
-    text += line + " ";
-  if (in.bad()) {
-    out << "Unable to open file " << fileName << std::endl;
-    return false;
-  }
-  // A file written on another system ends its lines with a carriage return.
+  // Every line is followed by one blank, a last line without its line end
+  // too. A file written on another system ends its lines with a carriage
+  // return.
+  if (!text.empty() && text.back() != '\n')
+    text += '\n';
   for (char& c : text)
-    if (c == '\r')
+    if (c == '\n' || c == '\r')
       c = ' ';
 
   game.settings.clear();

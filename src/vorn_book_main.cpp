@@ -13,6 +13,7 @@
 
 #include "book.h"
 #include "book_maker.h"
+#include "misc.h"
 #include "position.h"
 #include "uci.h"
 
@@ -166,6 +167,7 @@ int show_book(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ignore_file_size_signal();
   if (argc < 2)
     return usage();
   BookMaker::init();

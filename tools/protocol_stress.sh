@@ -9,7 +9,9 @@
 # new games, console commands and odd lines in random order, switching
 # between the thread counts THREADS (default "1 2 4"). Then the fast
 # client of tests/e2e/protocol_stress_test.sh (position, go, stop, wait
-# for bestmove) for LINES / 10 cycles. ENGINE defaults to build/vorn, SEED
+# for bestmove) for LINES / 10 cycles, ending with its files that are no
+# game files (FIFOs, devices, links, endless and oversized inputs) opened,
+# saved onto and named as the search log. ENGINE defaults to build/vorn, SEED
 # (every random choice) to 7. Prints the totals of each run (lines sent,
 # searches, thread counts, wall time, whether the contract held), any
 # failure with the lines around it, and exits 0 only when both held.

@@ -4,7 +4,13 @@
 # written by hand without a settings block), reports a file it cannot read
 # and a game with an illegal move by file name and leaves them out, weighs
 # each move by how often it was played and how it scored, honours the ply
-# limit and the least count, and replaces a book only whole. "show" lists
+# limit and the least count, and replaces a book only whole, as the engine
+# replaces a game file: through a symbolic link into the file it points
+# to, never onto a FIFO or a device, never through a scratch file of a
+# fixed name (a link there is not followed, and two runs on one book both
+# write it whole), and past a file size limit as on a full disk. Game
+# files that are FIFOs, devices or larger than any game are skipped at
+# once. "show" lists
 # the entries of a position; books that are cut short, empty or out of
 # order are refused with the reason.
 # The engine's side: a client sets "Book File", and "go" plays a book move
@@ -100,6 +106,80 @@ mkdir taken.bin
 "$tool" make taken.bin one.txt >/dev/null 2>taken.err && failure "make onto a folder succeeded"
 grep -q 'no book written' taken.err || failure "make onto a folder: $(cat taken.err)"
 [[ -d taken.bin && ! -e taken.bin.part ]] || failure "make onto a folder left files behind"
+
+# A link where the tool once made its scratch file is not followed, and
+# nothing but the book is touched.
+printf 'precious\n' >precious.txt
+ln -s precious.txt linked.bin.part
+"$tool" make linked.bin one.txt >/dev/null 2>linked.err || failure "make beside a linked .part: $(cat linked.err)"
+[[ $(cat precious.txt) == precious && -L linked.bin.part ]] || failure "make followed the link linked.bin.part"
+expect_output "book beside a linked .part" 'f2e3 weight 1' "$tool" show linked.bin startpos
+
+# A book named through a symbolic link goes into the file it points to;
+# the link stays, and nothing is left in either folder.
+mkdir books
+cp book.bin books/real.bin
+ln -s books/real.bin alias.bin
+"$tool" make alias.bin two.txt >/dev/null 2>alias.err || failure "make through a link: $(cat alias.err)"
+[[ -L alias.bin ]] || failure "make through a link replaced the link"
+expect_output "book through a link" 'f2e3 weight 1' "$tool" show books/real.bin startpos
+[[ $(ls -A books) == real.bin ]] || failure "make through a link left files: $(ls -A books)"
+
+# Names that are no regular file: as the book they are refused and stay
+# what they were; as game files they are skipped, and so is a file larger
+# than any game. Nothing waits (each run has a few seconds). The device
+# is the test's own where it may make one; as root there is no other.
+mkfifo fifo
+ln -s /dev/zero endless
+if mknod device c 1 3 2>/dev/null; then
+  ln -s device devlink
+elif ((EUID != 0)); then
+  ln -s /dev/null devlink
+fi
+specials=(fifo endless)
+[[ -L devlink ]] && specials+=(devlink)
+truncate -s 2M sparse.txt
+timeout 10 "$tool" make odd.bin one.txt "${specials[@]}" sparse.txt >/dev/null 2>odd.err ||
+  failure "make from names that are no game files: status $?; $(cat odd.err)"
+for name in "${specials[@]}" sparse.txt; do
+  grep -qx "$name: cannot be read, skipped" odd.err || failure "make from $name: $(cat odd.err)"
+done
+expect_output "book beside odd game files" $'f2e3 weight 1' "$tool" show odd.bin startpos
+for name in "${specials[@]}"; do
+  timeout 10 "$tool" make "$name" one.txt >/dev/null 2>special.err && failure "make $name succeeded"
+  grep -qx "vorn-book: cannot write $name: not a regular file; no book written" special.err ||
+    failure "make $name: $(cat special.err)"
+done
+[[ -p fifo ]] || failure "make fifo replaced the FIFO"
+for name in "${specials[@]:1}"; do
+  [[ -L $name && -c $name ]] || failure "make $name replaced the link or the device"
+done
+
+# Two runs on one book at once, again and again: each writes it whole.
+for round in $(seq 20); do
+  "$tool" make same.bin one.txt two.txt >/dev/null 2>same1.err &
+  first=$!
+  "$tool" make same.bin one.txt two.txt >/dev/null 2>same2.err &
+  second=$!
+  wait $first || failure "two runs on one book, round $round: $(cat same1.err)"
+  wait $second || failure "two runs on one book, round $round: $(cat same2.err)"
+done
+expect_output "book of two runs at once" $'f2e3 weight 2' "$tool" show same.bin startpos
+[[ $(ls -A | grep -c '^same\.bin') -eq 1 ]] || failure "two runs on one book left files: $(ls -A | grep same)"
+
+# Past a file size limit the write fails as on a full disk: the old book
+# stays whole and nothing is left. Standard error goes through a pipe,
+# which the limit does not cover.
+cp book.bin limited.bin
+(
+  ulimit -f 0
+  "$tool" make limited.bin one.txt 2>&1
+  echo "exit status $?"
+) | cat >limited.out
+grep -qx 'vorn-book: cannot write limited.bin; no book written' limited.out || failure "make past the limit: $(cat limited.out)"
+grep -qx 'exit status 1' limited.out || failure "make past the limit: $(cat limited.out)"
+cmp -s book.bin limited.bin || failure "make past the limit changed the old book"
+[[ $(ls -A | grep -c '^limited\.bin') -eq 1 ]] || failure "make past the limit left files: $(ls -A | grep limited)"
 
 # Wrong use of the tool.
 for args in "" "make" "make only.bin" "make --max-ply 0 b.bin one.txt" "make --min-count x b.bin one.txt" \

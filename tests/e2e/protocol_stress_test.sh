@@ -5,6 +5,11 @@
 # "go" must be accepted (never refused as coming too early) and answered
 # by exactly one well-formed bestmove line, with a move legal in the
 # position, soon after "stop"; the engine must never hang or crash.
+# Then the files a user may name, in a folder of the session's own: a
+# FIFO, a link to an endless device, a device, a link to no file, a
+# folder and a file larger than any game, each opened, saved onto and
+# named as the search log. Each is answered at once, none is replaced,
+# and the searches go on.
 #
 # Arguments: the engine and the kind of build ("release" or "checked").
 # The number of cycles is VORN_STRESS_CYCLES if set, else a few hundred
@@ -107,6 +112,47 @@ elapsed_ms=$((($(now_us) - start_us) / 1000))
 send isready
 expect '^readyok$' "$AT_ONCE" || failure "isready not answered after the cycles"
 ((BESTMOVES == cycles)) || failure "$BESTMOVES bestmove lines for $cycles go commands"
+
+# The files. The device is the test's own where it may make one; as root,
+# whom nothing stops from replacing a device, there is no other; any other
+# user may name /dev/null itself, which only root could replace.
+files=$SESSION_DIR/files
+mkdir "$files" "$files/folder"
+mkfifo "$files/fifo"
+ln -s /dev/zero "$files/endless"
+ln -s nowhere "$files/dangling"
+if mknod "$files/device" c 1 3 2>/dev/null; then
+  ln -s device "$files/devlink"
+elif ((EUID != 0)); then
+  ln -s /dev/null "$files/devlink"
+fi
+truncate -s 2M "$files/large.txt"
+names=(fifo endless dangling folder large.txt)
+[[ -L $files/devlink ]] && names+=(devlink)
+# The searches are past the first two plies, where the opening rules could
+# answer without a search and so without a log.
+send "setoption name Use Search Log value true"
+for name in "${names[@]}"; do
+  send "open files/$name"
+  expect "^Unable to open file files/$name" "$AT_ONCE" || failure "open files/$name: no answer"
+  if [[ $name != large.txt ]]; then
+    send "save files/$name"
+    expect "^Can't create file files/$name" "$AT_ONCE" || failure "save files/$name: no refusal"
+    send "setoption name Search Log Filename value files/$name" "position ${positions[3]}" "go depth 3"
+    expect '^bestmove' "$AT_ONCE" || failure "search logged to files/$name: no bestmove"
+  fi
+  ((fail)) && break
+done
+[[ -p $files/fifo && -L $files/endless && -c $files/endless && -L $files/dangling && ! -e $files/nowhere &&
+  -d $files/folder && $(stat -c %s "$files/large.txt") == 2097152 ]] || failure "a file was replaced: $(ls -l "$files")"
+[[ ! -L $files/devlink || -c $files/devlink ]] || failure "the device was replaced: $(ls -l "$files")"
+# A regular file takes the log.
+send "setoption name Search Log Filename value files/log.txt" "position ${positions[3]}" "go depth 3"
+expect '^bestmove' "$AT_ONCE" || failure "search logged to files/log.txt: no bestmove"
+send isready
+expect '^readyok$' "$AT_ONCE" || failure "isready not answered after the files"
+grep -q '^Searching: ' "$files/log.txt" 2>/dev/null || failure "the search log files/log.txt was not written"
+
 session_quit "$AT_ONCE" ||
   failure "quit: exit status $SESSION_STATUS; standard error: $(head -c 2000 "$SESSION_DIR/err")"
 
