@@ -127,21 +127,12 @@ expect_output "book through a link" 'f2e3 weight 1' "$tool" show books/real.bin 
 
 # Names that are no regular file: as the book they are refused and stay
 # what they were; as game files they are skipped, and so is a file larger
-# than any game. Nothing waits (each run has a few seconds). The device
-# is the test's own where it may make one; as root there is no other.
-mkfifo fifo
-ln -s /dev/zero endless
-if mknod device c 1 3 2>/dev/null; then
-  ln -s device devlink
-elif ((EUID != 0)); then
-  ln -s /dev/null devlink
-fi
-specials=(fifo endless)
-[[ -L devlink ]] && specials+=(devlink)
-truncate -s 2M sparse.txt
-timeout 10 "$tool" make odd.bin one.txt "${specials[@]}" sparse.txt >/dev/null 2>odd.err ||
+# than any game. Nothing waits (each run has a few seconds).
+make_special_files .
+specials=("${SPECIAL_FILES[@]}")
+timeout 10 "$tool" make odd.bin one.txt "${specials[@]}" large.txt >/dev/null 2>odd.err ||
   failure "make from names that are no game files: status $?; $(cat odd.err)"
-for name in "${specials[@]}" sparse.txt; do
+for name in "${specials[@]}" large.txt; do
   grep -qx "$name: cannot be read, skipped" odd.err || failure "make from $name: $(cat odd.err)"
 done
 expect_output "book beside odd game files" $'f2e3 weight 1' "$tool" show odd.bin startpos

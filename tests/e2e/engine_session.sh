@@ -223,3 +223,24 @@ with_moves() {  # POSITION MOVE...
     echo "$pos moves $*"
   fi
 }
+
+# Names in DIR that are no regular file a game or a book could come from:
+# a FIFO "fifo" (whose open would wait for a writer), a link "endless" to
+# an endless device, a link "devlink" to a device, and "large.txt", a
+# sparse file of 2 MiB, larger than any game. The device is the script's
+# own where it may make one; as root, whom nothing stops from replacing a
+# device, there is no other; any other user may name /dev/null itself,
+# which only root could replace. SPECIAL_FILES lists those of the first
+# three that were made.
+make_special_files() {  # DIR
+  mkfifo "$1/fifo"
+  ln -s /dev/zero "$1/endless"
+  if mknod "$1/device" c 1 3 2>/dev/null; then
+    ln -s device "$1/devlink"
+  elif ((EUID != 0)); then
+    ln -s /dev/null "$1/devlink"
+  fi
+  truncate -s 2M "$1/large.txt"
+  SPECIAL_FILES=(fifo endless)
+  [[ -L $1/devlink ]] && SPECIAL_FILES+=(devlink)
+}

@@ -14,6 +14,8 @@
 # save does not remove.
 set -u
 engine=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/engine_session.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
@@ -93,28 +95,17 @@ has "No moves" "open binary.txt"
 # device, a file of 2 MiB (sparse: only its length counts) and a whole
 # game followed by blanks past the bound of 1 MiB. None is read, none
 # holds the engine (each run has a few seconds), and the game stays.
-# The device is the test's own where it may make one; as root, whom
-# nothing stops from replacing a device, there is no other; any other
-# user may name /dev/null itself, which only root could replace.
-mkfifo fifo
-ln -s /dev/zero endless
-if mknod device c 1 3 2>/dev/null; then
-  ln -s device devlink
-elif ((EUID != 0)); then
-  ln -s /dev/null devlink
-fi
-specials=(fifo endless)
-[[ -L devlink ]] && specials+=(devlink)
-truncate -s 2M sparse.txt
+make_special_files .
+specials=("${SPECIAL_FILES[@]}")
 { printf '%s w 0 1 startpos moves f2e3\n' "$magician"; head -c 1100000 /dev/zero | tr '\0' ' '; } >padded.txt
 opens=()
-for name in "${specials[@]}" sparse.txt padded.txt; do opens+=("open $name"); done
+for name in "${specials[@]}" large.txt padded.txt; do opens+=("open $name"); done
 printf '%s\n' "m d1c2" "${opens[@]}" "showmoves" "isready" quit | timeout 10 "$engine" >out.txt 2>err.txt ||
   fail "open of a name that is no game file held the engine: $(tail -n 3 out.txt)"
 for name in "${specials[@]}"; do
   has "Unable to open file $name: not a regular file" "open $name"
 done
-for name in sparse.txt padded.txt; do
+for name in large.txt padded.txt; do
   has "Unable to open file $name: larger than 1048576 bytes, too large for a game file" "open $name"
 done
 has "1.. d1c2" "the opens that were refused"

@@ -113,22 +113,13 @@ send isready
 expect '^readyok$' "$AT_ONCE" || failure "isready not answered after the cycles"
 ((BESTMOVES == cycles)) || failure "$BESTMOVES bestmove lines for $cycles go commands"
 
-# The files. The device is the test's own where it may make one; as root,
-# whom nothing stops from replacing a device, there is no other; any other
-# user may name /dev/null itself, which only root could replace.
+# The files: names that are no regular file, a link to no file, a folder
+# and a file larger than any game.
 files=$SESSION_DIR/files
 mkdir "$files" "$files/folder"
-mkfifo "$files/fifo"
-ln -s /dev/zero "$files/endless"
+make_special_files "$files"
 ln -s nowhere "$files/dangling"
-if mknod "$files/device" c 1 3 2>/dev/null; then
-  ln -s device "$files/devlink"
-elif ((EUID != 0)); then
-  ln -s /dev/null "$files/devlink"
-fi
-truncate -s 2M "$files/large.txt"
-names=(fifo endless dangling folder large.txt)
-[[ -L $files/devlink ]] && names+=(devlink)
+names=("${SPECIAL_FILES[@]}" dangling folder large.txt)
 # The searches are past the first two plies, where the opening rules could
 # answer without a search and so without a log.
 send "setoption name Use Search Log value true"
