@@ -161,16 +161,20 @@ expect_output "book of two runs at once" $'f2e3 weight 2' "$tool" show same.bin 
 # Past a file size limit the write fails as on a full disk: the old book
 # stays whole and nothing is left. Standard error goes through a pipe,
 # which the limit does not cover.
-cp book.bin limited.bin
-(
-  ulimit -f 0
-  "$tool" make limited.bin one.txt 2>&1
-  echo "exit status $?"
-) | cat >limited.out
-grep -qx 'vorn-book: cannot write limited.bin; no book written' limited.out || failure "make past the limit: $(cat limited.out)"
-grep -qx 'exit status 1' limited.out || failure "make past the limit: $(cat limited.out)"
-cmp -s book.bin limited.bin || failure "make past the limit changed the old book"
-[[ $(ls -A | grep -c '^limited\.bin') -eq 1 ]] || failure "make past the limit left files: $(ls -A | grep limited)"
+# Not under the thread sanitizer: its run-time writes a file of its own
+# before the tool starts, which a limit of 0 already stops.
+if ! grep -qa __tsan_init "$tool"; then
+  cp book.bin limited.bin
+  (
+    ulimit -f 0
+    "$tool" make limited.bin one.txt 2>&1
+    echo "exit status $?"
+  ) | cat >limited.out
+  grep -qx 'vorn-book: cannot write limited.bin; no book written' limited.out || failure "make past the limit: $(cat limited.out)"
+  grep -qx 'exit status 1' limited.out || failure "make past the limit: $(cat limited.out)"
+  cmp -s book.bin limited.bin || failure "make past the limit changed the old book"
+  [[ $(ls -A | grep -c '^limited\.bin') -eq 1 ]] || failure "make past the limit left files: $(ls -A | grep limited)"
+fi
 
 # Wrong use of the tool.
 for args in "" "make" "make only.bin" "make --max-ply 0 b.bin one.txt" "make --min-count x b.bin one.txt" \
