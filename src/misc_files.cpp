@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files read and replaced whole: only regular files are read, never beyond
 // a bound, and a file is replaced by a complete new one or left as it was.
 #include <dirent.h>

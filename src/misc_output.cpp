@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output and error leave the process in whole lines, and the
 // input/output log.
 //

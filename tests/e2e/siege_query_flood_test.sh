@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A client's queries in the siege games while a console search finishes:
 # the finishing search counts the game's moves on a position of its own
 # while the queries set up theirs, and neither may touch what the other,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every line leaves the engine whole, whichever thread prints it. A search
 # that ends prints its bestmove while the loop already answers the next
 # lines, console complaints and the FEN reader's messages among them; a
