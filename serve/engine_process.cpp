@@ -185,7 +185,8 @@ void EngineProcess::on_exit() {
 // The pool
 
 EnginePool::EnginePool(asio::io_context& io, std::string enginePath)
-    : io_(io), enginePath_(std::move(enginePath)), childSignals_(io, SIGCHLD) {
+    // The child changes to its folder before the engine is looked up.
+    : io_(io), enginePath_(std::filesystem::absolute(enginePath).string()), childSignals_(io, SIGCHLD) {
   // A child that has gone would otherwise end the server by SIGPIPE on the
   // next line written to it; the write fails instead. The children get the
   // default back as they start.
