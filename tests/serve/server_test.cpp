@@ -42,11 +42,23 @@ class Page {
   }
 
   // The next frame's text, or nothing when the server closed the socket.
+  // A server that sends nothing for long fails the test rather than hang
+  // it.
   std::optional<std::string> frame() {
     beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws_.read(buffer, ec);
-    if (ec)
+    std::optional<beast::error_code> read;
+    ws_.async_read(buffer, [&read](const beast::error_code& ec, std::size_t) { read = ec; });
+    io_.restart();
+    io_.run_for(20s);
+    if (!read) {
+      ADD_FAILURE() << "no frame for 20 s";
+      beast::error_code ignored;
+      ws_.next_layer().close(ignored);
+      io_.restart();
+      io_.run();
+      return std::nullopt;
+    }
+    if (*read)
       return std::nullopt;
     return beast::buffers_to_string(buffer.data());
   }
