@@ -307,6 +307,22 @@ class WebSocketTest(unittest.TestCase):
             again.close()
 
 
+    def test_an_engine_that_dies_ends_its_session_alone(self):
+        with Server() as server:
+            doomed, other = server.session(), server.session()
+            doomed.send("go infinite")
+            doomed.text_until("info")
+            (pid, folder), _ = server.engines()
+            os.kill(pid, signal.SIGKILL)
+            self.assertEqual(doomed.text_until("vorn-serve: ")[-1], "vorn-serve: engine ended")
+            self.assertEqual(doomed.closes(), 1000)
+            doomed.sock.close()
+            self.assertTrue(eventually(lambda: gone(pid) and not os.path.exists(folder)))
+            other.send("isready")
+            self.assertEqual(other.text_until("readyok")[-1], "readyok")
+            other.close()
+
+
 class StopTest(unittest.TestCase):
     def test_sigterm_ends_every_engine_and_removes_every_folder(self):
         with Server() as server:
