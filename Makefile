@@ -13,6 +13,9 @@
 #                 (build-benchmark/vorn_benchmark; arguments in BENCHMARK_ARGS)
 #   make fuzz     the libFuzzer targets alone, in the sanitizer build
 #   make fuzz-run build them, then run each for FUZZ_SECONDS from its corpus
+#   make serve    build the engine, the board's page (web/) and its server,
+#                 then start the server (build/vorn-serve; arguments in
+#                 SERVE_ARGS), which prints the address to open
 #
 # PGO=OFF builds the release engine without the run counts (no instrumented
 # build, no benchmark run): the same results, a little slower, built in half
@@ -22,11 +25,12 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 BENCHMARK_ARGS ?=
 FUZZ_SECONDS ?= 15
+SERVE_ARGS ?=
 PGO ?= ON
 FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run clean
+.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run boost serve clean
 
 all: release
 
@@ -89,6 +93,24 @@ benchmark:
 	cmake -S . -B build-benchmark -DCMAKE_BUILD_TYPE=Release -DVORN_BENCHMARK=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-benchmark -j $(JOBS) --target vorn_benchmark
 	./build-benchmark/vorn_benchmark $(BENCHMARK_ARGS)
+
+# The board's server needs Boost's Beast and Asio (header-only); the build
+# leaves the server out without them, so only this target installs them
+# where they are missing, as .ci/run does for the tests.
+boost:
+	@[ -f /usr/include/boost/beast.hpp ] || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libboost-dev; }
+
+# The release build is configured once Boost is there, so that it builds the
+# server. The page is built where its sources are (its node modules are
+# installed from their lock file when they are missing or older); without
+# them the server starts all the same and says there is no page.
+serve: boost
+	$(MAKE) release
+	@if [ -f web/package.json ]; then \
+	  command -v npm >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y nodejs npm; }; \
+	  cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci; } && npm run build; \
+	else echo "make serve: there is no page in web/ yet; the server starts without it"; fi
+	./build/vorn-serve $(SERVE_ARGS)
 
 fuzz: sanitize-configure
 	cmake --build build-sanitize -j $(JOBS) --target fuzzers
