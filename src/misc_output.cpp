@@ -127,10 +127,14 @@ class LineBuffer : public std::streambuf {
 
 // Installed before main runs, and never destroyed: the library flushes the
 // standard streams at exit, after the destructors of this file have run.
+// They stay reachable here while a stream writes elsewhere for a while.
+LineBuffer* const StandardOutputBuffer = new LineBuffer(STANDARD_OUTPUT);
+LineBuffer* const StandardErrorBuffer = new LineBuffer(STANDARD_ERROR);
+
 struct LineOutput {
   LineOutput() {
-    std::cout.rdbuf(new LineBuffer(STANDARD_OUTPUT));
-    std::cerr.rdbuf(new LineBuffer(STANDARD_ERROR));
+    std::cout.rdbuf(StandardOutputBuffer);
+    std::cerr.rdbuf(StandardErrorBuffer);
   }
 } const InstallLineOutput;
 

@@ -397,6 +397,7 @@ constexpr Command Commands[] = {
     {"checklegalitymatedraw", nullptr, 0, Queries::check_legality_mate_draw, true},
     {"convertmovestosan", nullptr, 0, Queries::convert_moves_to_san, true},
     {"boardtypes", nullptr, 0, cmd_board_types, true},
+    {"gamestate", nullptr, 0, Queries::game_state, true},
     // ---- refused while the computer is moving ----
     {"perft", nullptr, 1, cmd_perft, false},
     {"key", nullptr, 0, cmd_key, false},

@@ -194,6 +194,7 @@ void displayMoveStats(const Position& pos, Move m);
 namespace Queries {
 void check_legality_mate_draw(CommandContext& ctx);  // "checklegalitymatedraw move gameText"
 void convert_moves_to_san(CommandContext& ctx);      // "convertmovestosan FEN [moves ...]"
+void game_state(CommandContext& ctx);                // "gamestate gameText"
 void move_stats(CommandContext& ctx);                // "dms"
 }  // namespace Queries
 

@@ -5,6 +5,7 @@
 // be searching, so they are answered on a position of their own with their
 // own set-up bookkeeping: asking never changes the console game, its move
 // list, or anything the search reads.
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -184,6 +185,121 @@ void Queries::convert_moves_to_san(CommandContext& ctx) {
   if (!out.empty() && out.back() == '\n')
     out.pop_back();
   sync_cout << out << " " << sync_endl;
+}
+
+namespace {
+
+// How a game text's position ends the game, in the words of the answer of
+// "gamestate": the status, the winner and the reason.
+struct GameEnd {
+  const char* status = "playing";
+  const char* winner = "none";
+  std::string reason;
+};
+
+const char* winner_word(Color c) { return c == WHITE ? "white" : "black"; }
+
+GameEnd game_end(const Position& pos) {
+  GameEnd end;
+  Color winner = WHITE;
+  const Color us = pos.side_to_move();
+  if (pos.noVorns()) {
+    // A side without a leader has lost; with none on either side nobody won.
+    const bool whiteLeads = pos.vorn_square(WHITE) != NO_SQUARE, blackLeads = pos.vorn_square(BLACK) != NO_SQUARE;
+    end.status = "leader";
+    if (whiteLeads != blackLeads)
+      end.winner = winner_word(whiteLeads ? WHITE : BLACK);
+    end.reason = std::string(white_or_black(whiteLeads ? BLACK : WHITE)) + " has no leader left";
+  } else if (pos.gameIsOver(winner)) {
+    end.status = "captive";
+    end.winner = winner_word(winner);
+    end.reason = std::string(white_or_black(winner)) + " carried the captive home";
+  } else if (MoveList<LEGAL>(pos).size() == 0) {
+    // The side that cannot move has lost, as the console announces it.
+    end.status = "nomoves";
+    end.winner = winner_word(~us);
+    end.reason = std::string(white_or_black(us)) + " can't move";
+  } else if (pos.is_draw_gui<true, true>(&end.reason))
+    end.status = "draw";
+  return end;
+}
+
+const char* move_type_word(Move m) {
+  switch (type_of(m)) {
+    case PROMOTION:
+      return "promotion";
+    case DEMOTION:
+      return "demotion";
+    case EXCHANGE:
+      return "exchange";
+    default:
+      return "normal";
+  }
+}
+
+const char* siege_kind_word(Move m) {
+  switch (siege_type_of(m)) {
+    case CAPTIVE_PICKUP:
+      return "pickup";
+    case CAPTIVE_TRANSFER:
+      return "transfer";
+    case CAPTIVE_DROPOFF:
+      return "dropoff";
+    default:
+      return "none";
+  }
+}
+
+// Every legal move a game text can name, as "TEXT,SAN,TYPE,SIEGE", each
+// followed by a blank. The text is the one the engine writes in a game
+// text, with the letter of the new type. A move whose text reads back as
+// another one (a declined base promotion shares its squares with the
+// promotion) cannot be played through a game text, so it is left out, as
+// the search leaves it out at the root.
+std::string legal_move_entries(Position& pos) {
+  std::string entries;
+  for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
+    std::string text = move_to_uci(ms.move, false, VORN_NOTATION, &pos, false);
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::string readBack = text;
+    if (quick_move_from_uci(pos, readBack) != ms.move)
+      continue;
+    entries += text + "," + move_to_san(pos, ms.move, VORN_NOTATION, false) + "," + move_type_word(ms.move) + "," +
+               siege_kind_word(ms.move) + " ";
+  }
+  return entries;
+}
+
+// The game file text of a game text with its lines joined by "|": the
+// answer is one line.
+std::string one_line_game_file(const std::string& gameText) {
+  std::string text = gameFileText(gameText.rfind("startpos moves", 0) == 0
+                                      ? "fen " + std::string(StartFEN) + " " + gameText
+                                      : fixupFenWithStartPosMoves(gameText));
+  std::replace(text.begin(), text.end(), '\n', '|');
+  return text;
+}
+
+}  // namespace
+
+// "gamestate gameText": what a board shows of a game text: the FEN of its
+// position, whether and how the game has ended there, the legal moves, and
+// the game file text of the game. One line split at "^"; a text that does
+// not set up answers the status "invalid" with the other fields empty.
+void Queries::game_state(CommandContext& ctx) {
+  std::string gameText = remaining_words(ctx.is);
+  if (gameText.rfind("startpos moves", 0) != 0)
+    gameText = "fen " + gameText;
+  std::istringstream is(gameText);
+  Position& pos = QueryPosition;
+  if (!set_position(pos, is, QuerySetup)) {
+    sync_cout << "gamestate ^ ^invalid ^none ^ ^ ^ ^" << sync_endl;
+    return;
+  }
+  const GameEnd end = game_end(pos);
+  const std::string moves = std::string(end.status) == "playing" ? legal_move_entries(pos) : "";
+  sync_cout << "gamestate ^" << pos.fen() << " ^" << end.status << " ^" << end.winner << " ^" << end.reason << " ^"
+            << moves << " ^" << one_line_game_file(gameText) << " ^" << sync_endl;
 }
 
 // "dms": the statistics of the last move of the game, on the position

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The client queries while the computer is moving, on two search threads:
-# "checklegalitymatedraw", "convertmovestosan" and "boardtypes" are
+# "checklegalitymatedraw", "convertmovestosan", "gamestate" and "boardtypes" are
 # answered, the other queries wait with the please-wait line, and the
 # queries leave the game alone: after a console search the move list and
 # the backup hold the game's moves and the computer's move only, and a
@@ -33,6 +33,9 @@ answered_queries() {
   expect '^(Kf3 A8f7 Kg2 Afe8 ){25} $' "$AT_ONCE" || failure "$1: short forms not answered"
   send boardtypes
   expect '^basic magician powermagician rescuegeneral rescuevorn $' "$AT_ONCE" || failure "$1: boardtypes not answered"
+  send "gamestate startpos moves g2f3 c7d6"
+  expect '^gamestate \^[^ ]+ w 2 1 \^playing \^none \^ \^.*g3g2,Ng2,normal,none .* \^' "$AT_ONCE" ||
+    failure "$1: gamestate not answered"
 }
 
 # The queries (and the game commands) that wait until the search is over,
