@@ -71,9 +71,10 @@ const cg = Chessground(boardEl, {
   drawable: { enabled: true, visible: true },
 });
 
-// The siege layer sits between the squares and the pieces.
+// The siege layer sits between the squares and the pieces. It lives beside
+// the board, as chessground rebuilds its own elements when the board turns.
 const siegeLayer = el('div', { class: 'siege-layer', 'aria-hidden': 'true' });
-boardEl.querySelector('cg-container').append(siegeLayer);
+boardEl.after(siegeLayer);
 const siegeCells = new Map(ALL_SQUARES.map(sq => {
   const cell = el('div', { 'data-square': sq });
   siegeLayer.append(cell);
@@ -148,6 +149,7 @@ function showPosition() {
   $('fen').value = state.fen;
   boardEl.dataset.turn = turn;
   boardEl.dataset.ply = String(game.view);
+  document.body.dataset.shown = String(game.generation);
   renderMoves();
   renderEnd();
 }

@@ -72,7 +72,7 @@ export const waitReady = page => page.waitForFunction(() => window.vorn && windo
 export function piecesOnBoard(page) {
   return page.evaluate(() => {
     const out = {};
-    for (const [key, p] of window.vorn.cg.state.pieces) out[key] = `${p.color} ${p.role}`;
+    for (const [key, p] of (window.vorn.cg.state.boardState || window.vorn.cg.state).pieces) out[key] = `${p.color} ${p.role}`;
     const shown = {};
     for (const el of document.querySelectorAll('cg-board piece')) {
       if (el.classList.contains('ghost') || el.cgFading) continue;
@@ -130,8 +130,17 @@ export async function setUp(page, { type, fen, side = 'white', moveTime = 0.2 })
   await page.fill('#move-time', String(moveTime));
   await page.click('.tabs button[data-panel=panel-game]');
   await page.fill('#setup-fen', fen);
+  const generation = await page.evaluate(() => window.vorn.game.generation);
   await page.click('#setup');
-  await page.waitForFunction(f => window.vorn.game.startFen === f && window.vorn.game.states[0], fen);
+  await settled(page, generation);
+}
+
+// Waits until a game newer than the given one is on the board.
+export async function settled(page, generation) {
+  await page.waitForFunction(g => {
+    const game = window.vorn.game;
+    return game.generation > g && game.states[game.moves.length] && game.view === game.moves.length && document.body.dataset.shown === String(game.generation);
+  }, generation);
 }
 
 export const fenShown = page => page.$eval('#fen', e => e.value);
