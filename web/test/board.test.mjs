@@ -53,7 +53,7 @@ describe('start boards', () => {
 describe('playing', () => {
   it('plays a whole game against the engine to its end, with the reason on the board', async () => {
     // Black has a lone leader against a strong white army; the engine plays White.
-    await h.setUp(page, { type: 'basic', fen: '7k/8/5WWW/8/8/8/8/K7 b 0 1', side: 'black', moveTime: 0.1 });
+    await h.setUp(page, { type: 'basic', fen: '7k/8/8/5W2/8/8/WW6/K7 b 0 1', side: 'black', moveTime: 0.1 });
     for (let turn = 0; turn < 40; turn++) {
       await page.waitForFunction(() => { const g = window.vorn.game; return g.over || (!window.vorn.search && g.states[g.moves.length]); }, null, { timeout: 20000 });
       if (await page.evaluate(() => window.vorn.game.over)) break;
@@ -202,7 +202,7 @@ describe('an engine that ends', () => {
   it('tells the person when the engine is killed mid-game and starts a new one', async () => {
     await h.setUp(page, { type: 'magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', side: 'white', moveTime: 3 });
     await h.drag(page, 'g4', 'g5');
-    await page.waitForFunction(() => window.vorn.search && window.vorn.search.kind === 'play');
+    await page.waitForFunction(() => window.vorn.game.moves.length >= 1);
     const children = execFileSync('pgrep', ['-P', String(server.proc.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
     assert.ok(children.length >= 1);
     for (const pid of children) process.kill(Number(pid), 'SIGKILL');
