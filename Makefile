@@ -139,3 +139,14 @@ test: test-release test-debug
 
 clean:
 	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark
+
+# The board in the browser: the engine, the server and the page built, then
+# the page's tests in headless chromium (Debian's, installed where missing)
+# against the real server. Screenshots go to build/web-screenshots/.
+.PHONY: web test-web
+web:
+	cd web && { [ -d node_modules ] || npm ci; } && npm run build
+
+test-web: release web
+	@command -v chromium >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium; }
+	cd web && VORN_SERVE=$${VORN_SERVE:-$(CURDIR)/build/vorn-serve} npm test
