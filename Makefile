@@ -16,6 +16,9 @@
 #   make serve    build the engine, the board's page (web/) and its server,
 #                 then start the server (build/vorn-serve; arguments in
 #                 SERVE_ARGS), which prints the address to open
+#   make web      build the page alone (web/dist/)
+#   make test-web build the engine, the server and the page, then run the
+#                 page's tests in headless chromium
 #
 # PGO=OFF builds the release engine without the run counts (no instrumented
 # build, no benchmark run): the same results, a little slower, built in half
@@ -30,7 +33,7 @@ PGO ?= ON
 FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run boost serve clean
+.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run boost node web serve test-web clean
 
 all: release
 
@@ -100,17 +103,28 @@ benchmark:
 boost:
 	@[ -f /usr/include/boost/beast.hpp ] || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y libboost-dev; }
 
+# Node.js and npm (Debian's) build the page; they install where missing.
+node:
+	@command -v npm >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y nodejs npm; }
+
+# The page: its node modules are installed from their lock file when they
+# are missing or older than it, then the page is built into web/dist/.
+web: node
+	cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci; } && npm run build
+
 # The release build is configured once Boost is there, so that it builds the
-# server. The page is built where its sources are (its node modules are
-# installed from their lock file when they are missing or older); without
-# them the server starts all the same and says there is no page.
-serve: boost
+# server.
+serve: boost web
 	$(MAKE) release
-	@if [ -f web/package.json ]; then \
-	  command -v npm >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y nodejs npm; }; \
-	  cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci; } && npm run build; \
-	else echo "make serve: there is no page in web/ yet; the server starts without it"; fi
 	./build/vorn-serve $(SERVE_ARGS)
+
+# The board in the browser: the engine, the server and the page built, then
+# the page's tests in headless chromium (Debian's, installed where missing)
+# against the real server. Screenshots go to build/web-screenshots/.
+test-web: boost web
+	$(MAKE) release
+	@command -v chromium >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium; }
+	cd web && VORN_SERVE=$${VORN_SERVE:-$(CURDIR)/build/vorn-serve} npm test
 
 fuzz: sanitize-configure
 	cmake --build build-sanitize -j $(JOBS) --target fuzzers
@@ -139,14 +153,3 @@ test: test-release test-debug
 
 clean:
 	rm -rf build build-profile build-debug build-sanitize build-tsan build-native build-benchmark
-
-# The board in the browser: the engine, the server and the page built, then
-# the page's tests in headless chromium (Debian's, installed where missing)
-# against the real server. Screenshots go to build/web-screenshots/.
-.PHONY: web test-web
-web:
-	cd web && { [ -d node_modules ] || npm ci; } && npm run build
-
-test-web: release web
-	@command -v chromium >/dev/null || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium; }
-	cd web && VORN_SERVE=$${VORN_SERVE:-$(CURDIR)/build/vorn-serve} npm test
