@@ -406,8 +406,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 // The server
 
 Server::Server(asio::io_context& io, ServerConfig config)
-    : io_(io),
-      config_(std::move(config)),
+    : config_(std::move(config)),
       root_(canonical_folder(config_.root).value_or("")),
       acceptor_(io),
       acceptRetry_(io),

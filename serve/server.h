@@ -57,7 +57,6 @@ class Server {
   friend class HttpSession;
   void accept_next();
 
-  boost::asio::io_context& io_;
   ServerConfig config_;
   std::string root_;  // config_.root resolved, or empty when it is no folder
   boost::asio::ip::tcp::acceptor acceptor_;

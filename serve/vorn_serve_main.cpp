@@ -164,9 +164,9 @@ int main(int argc, char* argv[]) {
             << config.limits.maxThreads << "; Ctrl-C stops\n";
   std::cout << server.page_address() << std::endl;
 
-  // SIGTERM or SIGINT: every engine ends and its folder goes, then the
-  // server.
-  boost::asio::signal_set stopSignals(io, SIGINT, SIGTERM);
+  // SIGTERM or SIGINT (and SIGHUP, as the terminal closes): every engine
+  // ends and its folder goes, then the server.
+  boost::asio::signal_set stopSignals(io, SIGINT, SIGTERM, SIGHUP);
   stopSignals.async_wait([&](const boost::system::error_code& waited, int) {
     if (waited)
       return;
