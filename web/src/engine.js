@@ -5,6 +5,12 @@
 // apart by their first word.
 
 const SERVER = 'vorn-serve: ';
+// An engine that leaves a query unanswered this long has hung: the page
+// says so and closes the connection, and the server ends that engine.
+const ANSWER_MS = 15000;
+// While nothing else is asked, the engine is asked "isready" this often, so
+// that a hang shows also when the page only waits (for a move, say).
+const HEARTBEAT_MS = 5000;
 
 export class Engine {
   constructor(handlers) {
@@ -24,11 +30,17 @@ export class Engine {
     ws.onclose = () => { if (ws === this.ws) this.end('the connection closed'); };
     ws.onerror = () => {};
     ws.onopen = () => this.handlers.open();
+    clearInterval(this.heartbeat);
+    this.heartbeat = setInterval(() => {
+      if (!this.ended && !this.inFlight && !this.queue.length) this.query('isready', 'ready').catch(() => {});
+    }, HEARTBEAT_MS);
   }
 
   end(why) {
     if (this.ended) return;
     this.ended = true;
+    clearInterval(this.heartbeat);
+    if (this.inFlight) clearTimeout(this.inFlight.timer);
     for (const q of [this.inFlight, ...this.queue]) if (q) q.reject(new Error('engine ended'));
     this.queue = [];
     this.inFlight = null;
@@ -54,8 +66,21 @@ export class Engine {
 
   pump() {
     if (this.inFlight || !this.queue.length || this.ended) return;
-    this.inFlight = this.queue.shift();
-    if (!this.send(this.inFlight.line)) this.end('the connection closed');
+    const q = this.queue.shift();
+    this.inFlight = q;
+    q.timer = setTimeout(() => {
+      if (this.inFlight !== q) return;
+      this.end('the engine does not answer');
+      this.ws.close();
+    }, ANSWER_MS);
+    if (!this.send(q.line)) this.end('the connection closed');
+  }
+
+  // The query in flight is answered (or refused): the next one goes.
+  settle(q) {
+    clearTimeout(q.timer);
+    this.inFlight = null;
+    this.pump();
   }
 
   receive(line) {
@@ -63,12 +88,17 @@ export class Engine {
     if (line.startsWith(SERVER)) return this.serverFrame(line.slice(SERVER.length));
     const first = line.split(' ', 1)[0];
     if (first === 'info' || first === 'bestmove') return this.handlers.search(line);
-    if (first === 'id' || first === 'option' || first === 'uciok' || first === 'readyok') return this.handlers.uci(line);
     const q = this.inFlight;
+    if (first === 'id' || first === 'option' || first === 'uciok' || first === 'readyok') {
+      if (q && q.kind === 'ready' && line === 'readyok') {
+        this.settle(q);
+        q.resolve({ line, messages: q.messages });
+      }
+      return this.handlers.uci(line);
+    }
     if (q && this.answers(q, line)) {
-      this.inFlight = null;
+      this.settle(q);
       q.resolve({ line, messages: q.messages });
-      this.pump();
     } else if (q) {
       q.messages.push(line);
     } else {
@@ -96,9 +126,8 @@ export class Engine {
       // A refused query gets no answer from the engine: release the one in flight.
       const q = this.inFlight;
       if (q && text.startsWith('refused')) {
-        this.inFlight = null;
+        this.settle(q);
         q.reject(new Error(text));
-        this.pump();
       }
     }
   }
