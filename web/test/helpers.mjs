@@ -57,10 +57,18 @@ export async function startBrowser() {
   return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
 
-// Opens the page and waits until the engine has set up the start board.
-export async function openPage(ctx, url) {
+// A new tab whose script errors are reported; init, where given, runs in
+// the page before the page's own scripts (see playwright's addInitScript).
+export async function newPage(ctx, init) {
   const page = await ctx.browser.newPage();
   page.on('pageerror', e => console.error('page error:', e.message));
+  if (init) await page.addInitScript(init);
+  return page;
+}
+
+// Opens the page and waits until the engine has set up the start board.
+export async function openPage(ctx, url) {
+  const page = await newPage(ctx);
   await page.goto(url);
   await waitReady(page);
   return page;
@@ -122,16 +130,28 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(screenshotDir, name + '.png') });
 }
 
-export async function setUp(page, { type, fen, side = 'white', moveTime = 0.2 }) {
+// Sets the play panel for the next game: its type and side where given, and
+// a move time in seconds for the engine; the play panel stays open.
+export async function playSettings(page, { type, side, moveTime }) {
   await page.click('.tabs button[data-panel=panel-play]');
-  await page.selectOption('#game-type', type);
-  await page.selectOption('#side', side);
+  if (type) await page.selectOption('#game-type', type);
+  if (side) await page.selectOption('#side', side);
   await page.selectOption('#time-mode', 'movetime');
   await page.fill('#move-time', String(moveTime));
+}
+
+export async function setUp(page, { type, fen, side = 'white', moveTime = 0.2 }) {
+  await playSettings(page, { type, side, moveTime });
   await page.click('.tabs button[data-panel=panel-game]');
   await page.fill('#setup-fen', fen);
+  await startGame(page, '#setup');
+}
+
+// Clicks a button that starts a game (new game, set up) and waits until
+// that game is on the board.
+export async function startGame(page, button) {
   const generation = await page.evaluate(() => window.vorn.game.generation);
-  await page.click('#setup');
+  await page.click(button);
   await settled(page, generation);
 }
 
