@@ -198,36 +198,30 @@ describe('the game panel', () => {
   });
 });
 
-describe('an engine that ends', () => {
-  it('tells the person when the engine is killed mid-game and starts a new one', async () => {
-    await h.setUp(page, { type: 'magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', side: 'white', moveTime: 3 });
-    await h.drag(page, 'g4', 'g5');
-    await page.waitForFunction(() => window.vorn.game.moves.length >= 1);
-    const children = execFileSync('pgrep', ['-P', String(server.proc.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
-    assert.ok(children.length >= 1);
-    for (const pid of children) process.kill(Number(pid), 'SIGKILL');
-    await page.waitForSelector('#ended:not([hidden])', { timeout: 10000 });
-    assert.match(await page.$eval('#ended-text', e => e.textContent), /engine has ended/);
-    await page.click('#reconnect');
-    await page.waitForFunction(() => document.body.dataset.engine === 'running' && window.vorn.game.states[0] && window.vorn.game.moves.length === 0, null, { timeout: 15000 });
-    await h.drag(page, 'g4', 'g5');
-    await h.waitHumanTurn(page, 2);
-    assert.equal((await h.moveList(page)).length, 2);
-  });
+// The engine is sent a signal in the middle of a game: the page tells the
+// person why, in the words it expects, and "New game" plays on with a new
+// engine.
+async function recoversFrom(signal, expected, timeout) {
+  await h.setUp(page, { type: 'magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', side: 'white', moveTime: 3 });
+  await h.drag(page, 'g4', 'g5');
+  await page.waitForFunction(() => window.vorn.game.moves.length >= 1);
+  const children = execFileSync('pgrep', ['-P', String(server.proc.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
+  assert.ok(children.length >= 1);
+  for (const pid of children) process.kill(Number(pid), signal);
+  await page.waitForSelector('#ended:not([hidden])', { timeout });
+  assert.match(await page.$eval('#ended-text', e => e.textContent), expected);
+  await page.click('#reconnect');
+  await page.waitForFunction(() => document.body.dataset.engine === 'running' && window.vorn.game.states[0] && window.vorn.game.moves.length === 0, null, { timeout: 15000 });
+  await h.drag(page, 'g4', 'g5');
+  await h.waitHumanTurn(page, 2);
+  assert.equal((await h.moveList(page)).length, 2);
+}
 
-  it('tells the person when the engine hangs and starts a new one', async () => {
-    await h.setUp(page, { type: 'magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', side: 'white', moveTime: 3 });
-    await h.drag(page, 'g4', 'g5');
-    await page.waitForFunction(() => window.vorn.game.moves.length >= 1);
-    // Stopped, the engine still holds its pipes open but answers nothing.
-    const children = execFileSync('pgrep', ['-P', String(server.proc.pid)], { encoding: 'utf8' }).trim().split(/\s+/);
-    for (const pid of children) process.kill(Number(pid), 'SIGSTOP');
-    await page.waitForSelector('#ended:not([hidden])', { timeout: 30000 });
-    assert.match(await page.$eval('#ended-text', e => e.textContent), /does not answer/);
-    await page.click('#reconnect');
-    await page.waitForFunction(() => document.body.dataset.engine === 'running' && window.vorn.game.states[0] && window.vorn.game.moves.length === 0, null, { timeout: 15000 });
-    await h.drag(page, 'g4', 'g5');
-    await h.waitHumanTurn(page, 2);
-    assert.equal((await h.moveList(page)).length, 2);
-  });
+describe('an engine that ends', () => {
+  it('tells the person when the engine is killed mid-game and starts a new one', () =>
+    recoversFrom('SIGKILL', /engine has ended/, 10000));
+
+  // Stopped, the engine still holds its pipes open but answers nothing.
+  it('tells the person when the engine hangs and starts a new one', () =>
+    recoversFrom('SIGSTOP', /does not answer/, 30000));
 });
