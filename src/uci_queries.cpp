@@ -224,31 +224,12 @@ GameEnd game_end(const Position& pos) {
   return end;
 }
 
-const char* move_type_word(Move m) {
-  switch (type_of(m)) {
-    case PROMOTION:
-      return "promotion";
-    case DEMOTION:
-      return "demotion";
-    case EXCHANGE:
-      return "exchange";
-    default:
-      return "normal";
-  }
-}
+// The words of a move's type and siege kind, indexed by their two bits.
+constexpr const char* MoveTypeWords[] = {"normal", "promotion", "demotion", "exchange"};
+constexpr const char* SiegeKindWords[] = {"none", "dropoff", "pickup", "transfer"};
 
-const char* siege_kind_word(Move m) {
-  switch (siege_type_of(m)) {
-    case CAPTIVE_PICKUP:
-      return "pickup";
-    case CAPTIVE_TRANSFER:
-      return "transfer";
-    case CAPTIVE_DROPOFF:
-      return "dropoff";
-    default:
-      return "none";
-  }
-}
+const char* move_type_word(Move m) { return MoveTypeWords[type_of(m) >> 14]; }
+const char* siege_kind_word(Move m) { return SiegeKindWords[siege_type_of(m) >> 12]; }
 
 // Every legal move a game text can name, as "TEXT,SAN,TYPE,SIEGE", each
 // followed by a blank. The text is the one the engine writes in a game
