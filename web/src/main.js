@@ -26,7 +26,7 @@ const token = new URLSearchParams(location.search).get('t') || '';
 const game = {
   type: GAME_TYPES[1],
   rules: Object.fromEntries(RULES.map(r => [r.key, r.def])),
-  startFen: GAME_TYPES[1].fen,
+  startFen: null,
   moves: [],          // move texts as the engine reads them back
   sans: [],           // short notation of the same moves
   states: [],         // the engine's "gamestate" answer for each ply
@@ -519,6 +519,8 @@ async function startGame(startFen, moves = []) {
   hintShape = null;
   engine.send(`ucinewgame board ${game.type.name} ${rulesWords()}`);
   engine.send(`setoption name Skill Level value ${$('skill').value}`);
+  // A new game starts from the engine's own start board of its type.
+  if (!startFen) startFen = parseGameState((await engine.query('gamestate startpos moves', 'gamestate')).line).fen;
   Object.assign(game, { startFen, moves: [], sans: [], states: [], clocksAfter: [], scores: [], view: 0, over: false, flag: null });
   resetClock();
   const first = await stateAt(0);
@@ -543,7 +545,7 @@ async function startGame(startFen, moves = []) {
 
 function newGame() {
   readPlayPanel();
-  return startGame(game.type.fen);
+  return startGame(null);
 }
 
 // -------------------------------------------------------------- options

@@ -4,13 +4,14 @@
 
 export const SIDES = ['white', 'black'];
 
-// The five game types and their start boards, as "boardtypes" names them.
+// The five game types, as "boardtypes" names them, with the siege mode that
+// reads their FEN fields; their start boards come from the engine.
 export const GAME_TYPES = [
-  { name: 'basic', title: 'Basic', fen: 'wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1', siege: 0 },
-  { name: 'magician', title: 'Magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', siege: 0 },
-  { name: 'powermagician', title: 'Power magician', fen: 'wfwwa3/wksha3/wn6/aa6/6AA/6NW/3AHSKW/3AWWFW w 0 1', siege: 0 },
-  { name: 'rescuegeneral', title: 'Rescue the general', fen: 'wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1', siege: 1 },
-  { name: 'rescuevorn', title: 'Rescue the vorn', fen: 'wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1', siege: 2 },
+  { name: 'basic', title: 'Basic', siege: 0 },
+  { name: 'magician', title: 'Magician', siege: 0 },
+  { name: 'powermagician', title: 'Power magician', siege: 0 },
+  { name: 'rescuegeneral', title: 'Rescue the general', siege: 1 },
+  { name: 'rescuevorn', title: 'Rescue the vorn', siege: 2 },
 ];
 
 // The rule switches of a game's settings, under their game-file keys.
