@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -108,9 +109,16 @@ class ServerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server->listen(error)) << error;
     loop = std::thread([this] { io.run(); });
+    // The engines' ends are signalled to the server's thread alone: on this
+    // one the signal would cut the pages' blocking calls short (EINTR).
+    sigset_t childSignal;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &childSignal, &testSignals);
   }
 
   void TearDown() override {
+    pthread_sigmask(SIG_SETMASK, &testSignals, nullptr);
     if (loop.joinable()) {
       asio::post(io, [this] { server->shutdown([this] { io.stop(); }); });
       loop.join();
@@ -138,6 +146,7 @@ class ServerTest : public ::testing::Test {
   std::unique_ptr<Serve::Server> server;
   std::thread loop;
   fs::path root;
+  sigset_t testSignals{};
 };
 
 // At the limit a new page is accepted only to be told the server is busy;
