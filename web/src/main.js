@@ -73,28 +73,36 @@ const cg = Chessground(boardEl, {
 
 // The siege layer sits between the squares and the pieces. It lives beside
 // the board, as chessground rebuilds its own elements when the board turns.
-const siegeLayer = el('div', { class: 'siege-layer', 'aria-hidden': 'true' });
-boardEl.after(siegeLayer);
-const siegeCells = new Map(ALL_SQUARES.map(sq => {
-  const cell = el('div', { 'data-square': sq });
-  siegeLayer.append(cell);
-  return [sq, cell];
-}));
+// The captive's mark has a layer of its own above the pieces, so that the
+// piece holding it does not hide it.
+function squareLayer(cls, before) {
+  const layer = el('div', { class: cls, 'aria-hidden': 'true' });
+  before.after(layer);
+  return new Map(ALL_SQUARES.map(sq => {
+    const cell = el('div', { 'data-square': sq });
+    layer.append(cell);
+    return [sq, cell];
+  }));
+}
+const siegeCells = squareLayer('siege-layer', boardEl);
+const captiveCells = squareLayer('siege-layer captive-layer', siegeCells.get('a1').parentElement);
 
 function placeSiegeCells() {
   const white = cg.state.orientation === 'white';
-  for (const [sq, cell] of siegeCells) {
-    const file = sq.charCodeAt(0) - 97, rank = Number(sq[1]) - 1;
-    cell.style.left = `${(white ? file : 7 - file) * 12.5}%`;
-    cell.style.top = `${(white ? 7 - rank : rank) * 12.5}%`;
-  }
+  for (const cells of [siegeCells, captiveCells])
+    for (const [sq, cell] of cells) {
+      const file = sq.charCodeAt(0) - 97, rank = Number(sq[1]) - 1;
+      cell.style.left = `${(white ? file : 7 - file) * 12.5}%`;
+      cell.style.top = `${(white ? 7 - rank : rank) * 12.5}%`;
+    }
 }
 
 function drawSiege(state) {
   const siege = state && state.fen ? siegeOf(state.fen, game.type.siege) : null;
-  for (const cell of siegeCells.values()) { cell.className = ''; cell.title = ''; }
+  for (const cells of [siegeCells, captiveCells])
+    for (const cell of cells.values()) { cell.className = ''; cell.title = ''; }
   const mark = (sq, cls, title) => {
-    const c = siegeCells.get(sq);
+    const c = (cls.startsWith('captive') ? captiveCells : siegeCells).get(sq);
     if (c) { c.classList.add(...cls.split(' ')); c.title = (c.title ? c.title + '; ' : '') + title; }
   };
   const lines = [];

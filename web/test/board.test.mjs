@@ -115,7 +115,7 @@ describe('playing', () => {
 
   it('wins a siege game by carrying the captive home', async () => {
     await h.setUp(page, { type: 'rescuegeneral', fen: '4k3/8/8/8/1W6/8/8/7K w 0 1 b4', side: 'white' });
-    assert.match(await page.$eval('.siege-layer [data-square=b4]', e => e.className), /captive held-white/);
+    assert.match(await page.$eval('.captive-layer [data-square=b4]', e => e.className), /captive held-white/);
     assert.match(await page.$eval('.siege-layer [data-square=a4]', e => e.className), /win-white/);
     await page.waitForTimeout(300);
     await h.screenshot(page, 'siege-captive-held');
