@@ -1,10 +1,5 @@
 #include "misc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -88,45 +83,6 @@ FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength) {
     }
     line += char(c);
   }
-}
-
-int open_regular_file(const std::string& path, int flags, unsigned mode) {
-  // The name is looked at before it is opened, as opening some devices
-  // already acts on them; the open descriptor is checked again, as the name
-  // may have changed in between.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return -1;
-  }
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
-  if (fd < 0)
-    return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-FileDescriptorBuf::~FileDescriptorBuf() {
-  if (fd >= 0)
-    ::close(fd);
-}
-
-FileDescriptorBuf::int_type FileDescriptorBuf::underflow() {
-  if (gptr() < egptr())
-    return traits_type::to_int_type(*gptr());
-  ssize_t n;
-  do
-    n = fd < 0 ? 0 : ::read(fd, buffer, sizeof buffer);
-  while (n < 0 && errno == EINTR);
-  if (n <= 0)
-    return traits_type::eof();
-  setg(buffer, buffer, buffer + n);
-  return traits_type::to_int_type(*gptr());
 }
 
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec) {

@@ -46,12 +46,6 @@ enum class FileLine { READ, END, TOO_LONG };
 // caller reads nothing more of that file.
 FileLine read_file_line(std::istream& in, std::string& line, size_t maxLength = MAX_FILE_LINE_LENGTH);
 
-// Opens path (open(2) flags and mode) only when it names a regular file, and
-// never waits while opening: a FIFO or a device could block the engine for
-// ever, or feed it endless bytes. The descriptor, blocking again once open,
-// or -1 with errno set (EINVAL for a name that is no regular file).
-int open_regular_file(const std::string& path, int flags, unsigned mode = 0666);
-
 // The longest command line the engine takes: far above the longest real
 // one (a game text of 10,000 moves is about 60 KB).
 constexpr size_t MAX_COMMAND_LINE_LENGTH = size_t(1) << 20;
@@ -62,27 +56,6 @@ enum class InputLine { READ, END, TOO_LONG };
 // and copies it to the log. A line longer than MAX_COMMAND_LINE_LENGTH is
 // read to its end and dropped (TOO_LONG): the caller says so and goes on.
 InputLine read_input_line(std::string& line);
-
-// The reading side of an open descriptor as a stream buffer, which closes
-// the descriptor when it ends: a file opened with open_regular_file reads
-// like any stream.
-//   FileDescriptorBuf buf(fd);
-//   std::istream in(&buf);
-// A read error ends the input, as the end of the file does.
-class FileDescriptorBuf : public std::streambuf {
- public:
-  explicit FileDescriptorBuf(int descriptor) : fd(descriptor) {}
-  ~FileDescriptorBuf() override;
-  FileDescriptorBuf(const FileDescriptorBuf&) = delete;
-  FileDescriptorBuf& operator=(const FileDescriptorBuf&) = delete;
-
- protected:
-  int_type underflow() override;
-
- private:
-  int fd;
-  char buffer[4096];
-};
 
 // Waits on the condition with the lock held, at most msec milliseconds.
 void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::mutex>& lock, int msec);
@@ -123,6 +96,37 @@ std::ostream& operator<<(std::ostream& os, SyncCout sc);
 
 // ---------------------------------------------------------------------------
 // Files read and replaced whole (misc_files.cpp)
+
+// Opens path (open(2) flags and mode) only when it names a regular file, and
+// never waits while opening: a FIFO or a device could block the engine for
+// ever, or feed it endless bytes. The descriptor, blocking again once open,
+// or -1 with errno set (EINVAL for a name that is no regular file).
+int open_regular_file(const std::string& path, int flags, unsigned mode = 0666);
+
+// Writes all of text to the descriptor, again after an interruption;
+// false when the descriptor takes no more (a full disk, a reader gone).
+bool write_all(int fd, const char* text, size_t size);
+
+// The reading side of an open descriptor as a stream buffer, which closes
+// the descriptor when it ends: a file opened with open_regular_file reads
+// like any stream.
+//   FileDescriptorBuf buf(fd);
+//   std::istream in(&buf);
+// A read error ends the input, as the end of the file does.
+class FileDescriptorBuf : public std::streambuf {
+ public:
+  explicit FileDescriptorBuf(int descriptor) : fd(descriptor) {}
+  ~FileDescriptorBuf() override;
+  FileDescriptorBuf(const FileDescriptorBuf&) = delete;
+  FileDescriptorBuf& operator=(const FileDescriptorBuf&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd;
+  char buffer[4096];
+};
 
 // The largest game file read: a game of 10,000 moves takes about 60 KB.
 constexpr size_t MAX_GAME_FILE_SIZE = size_t(1) << 20;

@@ -43,17 +43,6 @@ class FileDescriptor {
   int fd;
 };
 
-bool write_all(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += size_t(n);
-    else if (n == 0 || errno != EINTR)
-      return false;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Scratch files
 //
@@ -183,7 +172,7 @@ int open_unnamed(int folderFd) {
 // takes the permissions of the file it replaces; a new file keeps those
 // its creation gave it.
 bool fill(int fd, const Target& target, const std::string& contents) {
-  return (!target.exists || ::fchmod(fd, target.mode) == 0) && write_all(fd, contents) && ::fsync(fd) == 0;
+  return (!target.exists || ::fchmod(fd, target.mode) == 0) && write_all(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
 }
 
 // Writes a complete scratch file holding contents in the target's folder
@@ -223,6 +212,57 @@ int open_for_appending(const std::string& path) {
 
 }  // namespace
 
+bool write_all(int fd, const char* text, size_t size) {
+  while (size) {
+    const ssize_t n = ::write(fd, text, size);
+    if (n > 0) {
+      text += n;
+      size -= size_t(n);
+    } else if (n == 0 || errno != EINTR)
+      return false;
+  }
+  return true;
+}
+
+int open_regular_file(const std::string& path, int flags, unsigned mode) {
+  // The name is looked at before it is opened, as opening some devices
+  // already acts on them; the open descriptor is checked again, as the name
+  // may have changed in between.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
+  if (fd < 0)
+    return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FileDescriptorBuf::~FileDescriptorBuf() {
+  if (fd >= 0)
+    ::close(fd);
+}
+
+FileDescriptorBuf::int_type FileDescriptorBuf::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  ssize_t n;
+  do
+    n = fd < 0 ? 0 : ::read(fd, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0)
+    return traits_type::eof();
+  setg(buffer, buffer, buffer + n);
+  return traits_type::to_int_type(*gptr());
+}
+
 FileRead read_whole_file(const std::string& path, size_t maxSize, std::string& text) {
   text.clear();
   FileDescriptor fd(open_regular_file(path, O_RDONLY));
@@ -253,7 +293,7 @@ bool append_to_file(const std::string& path, const std::string& text) {
   FileDescriptor fd(open_for_appending(path));
   if (!fd.valid())
     return false;
-  const bool written = write_all(fd.get(), text);
+  const bool written = write_all(fd.get(), text.data(), text.size());
   return fd.close() && written;
 }
 

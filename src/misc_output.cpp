@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
@@ -38,17 +37,6 @@ enum Channel { STANDARD_OUTPUT, STANDARD_ERROR, CHANNEL_NB };
 std::mutex WriteLock;
 int LogFile = -1;
 
-void write_whole(int fd, const char* text, size_t size) {
-  while (size) {
-    const ssize_t n = ::write(fd, text, size);
-    if (n > 0) {
-      text += n;
-      size -= size_t(n);
-    } else if (n < 0 && errno != EINTR)
-      return;  // the reader is gone: nothing is left to tell it
-  }
-}
-
 // Each line of text (the last one may be unfinished) with the log's prefix
 // before it.
 void write_log(const char* prefix, const std::string& text) {
@@ -58,12 +46,14 @@ void write_log(const char* prefix, const std::string& text) {
     logged.append(prefix).append(text, start, end - start);
     start = end;
   }
-  write_whole(LogFile, logged.data(), logged.size());
+  write_all(LogFile, logged.data(), logged.size());
 }
 
+// A line that cannot be written is dropped: its reader is gone, and
+// nothing is left to tell it.
 void write_lines(Channel channel, const std::string& text) {
   std::lock_guard<std::mutex> lock(WriteLock);
-  write_whole(channel == STANDARD_OUTPUT ? STDOUT_FILENO : STDERR_FILENO, text.data(), text.size());
+  write_all(channel == STANDARD_OUTPUT ? STDOUT_FILENO : STDERR_FILENO, text.data(), text.size());
   if (channel == STANDARD_OUTPUT && LogFile >= 0)
     write_log("<< ", text);
 }

@@ -33,6 +33,17 @@ std::string remaining_words(std::istream& is) {
   return text;
 }
 
+// Sets the queries' own position up from a client's game text: either
+// "startpos moves ..." or the FEN fields, which may go on with " startpos
+// moves " and the moves of the game; the text becomes one the position
+// parser reads. False when it does not set up.
+bool set_up_game_text(Position& pos, std::string& gameText) {
+  if (gameText.rfind("startpos moves", 0) != 0)
+    gameText = "fen " + gameText;
+  std::istringstream is(gameText);
+  return set_position(pos, is, QuerySetup);
+}
+
 std::string lower_case_moves(const Position& pos) {
   std::string moves = getLegalMovesListAsString(pos);
   to_lowercase(moves);
@@ -67,13 +78,8 @@ bool isLegalMoveMateDraw_gui(std::string move, std::string gameText, int& mate, 
                              std::string& legalAfter, std::string& legalOther, int& phase, std::string& san) {
   mate = 0;
   phase = 0;
-  // A client sends either "startpos moves ..." or the FEN fields, which may
-  // go on with " startpos moves " and the moves of the game.
-  if (gameText.rfind("startpos moves", 0) != 0)
-    gameText = "fen " + gameText;
-  std::istringstream is(gameText);
   Position& pos = QueryPosition;
-  if (!set_position(pos, is, QuerySetup))
+  if (!set_up_game_text(pos, gameText))
     return false;
 
   phase = Material::game_phase(pos);
@@ -269,11 +275,8 @@ std::string one_line_game_file(const std::string& gameText) {
 // not set up answers the status "invalid" with the other fields empty.
 void Queries::game_state(CommandContext& ctx) {
   std::string gameText = remaining_words(ctx.is);
-  if (gameText.rfind("startpos moves", 0) != 0)
-    gameText = "fen " + gameText;
-  std::istringstream is(gameText);
   Position& pos = QueryPosition;
-  if (!set_position(pos, is, QuerySetup)) {
+  if (!set_up_game_text(pos, gameText)) {
     sync_cout << "gamestate ^ ^invalid ^none ^ ^ ^ ^" << sync_endl;
     return;
   }
