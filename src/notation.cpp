@@ -49,6 +49,15 @@ bool is_captive_handover(const Position& pos, Move m) {
          do_siege1_exchanges && target != NO_PIECE && color_of(target) == pos.side_to_move();
 }
 
+// A promotion on the enemy base may be declined: the piece moves in and
+// keeps its type. The squares alone read as the promotion, so the declined
+// move is written and read with the letter of the type the piece keeps (a
+// sword that stays a sword on a8: a7a8s); the promotion is written with the
+// letter of its new type.
+bool is_declined_promotion(const Position& pos, Move m) {
+  return type_of(m) == NORMAL && type_of(pos.classify_move(from_square(m), to_square(m))) == PROMOTION;
+}
+
 // Whether m is a move of the position: pseudo-legal and legal.
 bool makes_move(const Position& pos, Move m, Bitboard pinned) {
   return pos.is_tt_move_legal(m) && pos.pl_move_is_legal(m, pinned);
@@ -133,6 +142,8 @@ std::string move_to_uci(Move m, bool, int form, const Position* pos, bool showCa
       text += TypeLetterLower[pos->promotionType(pos->piece_on(from), to, pos->piece_on(to))];
     else if (type_of(m) == DEMOTION)
       text += TypeLetterLower[pos->demotionType(pos->piece_on(to))];
+    else if (is_declined_promotion(*pos, m))
+      text += TypeLetterLower[type_of(pos->piece_on(from))];
   }
   return text;
 }
@@ -165,7 +176,12 @@ Move quick_move_from_uci(const Position& pos, std::string& text) {
   const Square to = square_from_string(text.substr(2, 2));
   if (from == NO_SQUARE || to == NO_SQUARE || pos.is_empty(from))
     return MOVE_NONE;
-  return pos.classify_move(from, to);
+  const Move m = pos.classify_move(from, to);
+  // The letter of the type the piece keeps declines a promotion; any other
+  // letter is the promotion's own or none of the move's, and is ignored.
+  if (type_of(m) == PROMOTION && text.size() == 5 && text[4] == TypeLetterLower[type_of(pos.piece_on(from))])
+    return make_move(from, to, NORMAL, pos.siegeTypeOf(from, to, NORMAL));
+  return m;
 }
 
 PieceType translateSiegeDemotionType(const Position& pos, Move m) {

@@ -239,10 +239,9 @@ const char* siege_kind_word(Move m) { return SiegeKindWords[siege_type_of(m) >> 
 
 // Every legal move a game text can name, as "TEXT,SAN,TYPE,SIEGE", each
 // followed by a blank. The text is the one the engine writes in a game
-// text, with the letter of the new type. A move whose text reads back as
-// another one (a declined base promotion shares its squares with the
-// promotion) cannot be played through a game text, so it is left out, as
-// the search leaves it out at the root.
+// text, with the letter of the new type (or, for a declined promotion, of
+// the type the piece keeps). A move whose text would read back as another
+// one could not be played through a game text, so it is left out.
 std::string legal_move_entries(Position& pos) {
   std::string entries;
   for (const MoveStack& ms : MoveList<LEGAL>(pos)) {

@@ -86,6 +86,11 @@ TEST_F(NotationMoveText, TypeLettersNeedThePositionAndTheGameForm) {
   ASSERT_NE(p, MOVE_NONE);
   EXPECT_EQ(move_to_uci(p, false, VORN_NOTATION, &promote, false), "b6b7w");
   EXPECT_EQ(move_to_uci(p, false, 8, &promote, false), "b6b7");
+  // Declined, it stays an archer and is written with the archer's letter.
+  const Move declined = legal(promote, SQ_B6, SQ_B7, NORMAL);
+  ASSERT_NE(declined, MOVE_NONE);
+  EXPECT_EQ(move_to_uci(declined, false, VORN_NOTATION, &promote, false), "b6b7a");
+  EXPECT_EQ(move_to_uci(declined, false, VORN_NOTATION, nullptr, false), "b6b7");
 }
 
 TEST_F(NotationMoveText, TowerBreachHasNoDemotedType) {
@@ -136,6 +141,7 @@ TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
   const Position capture = setUp(0, "k7/8/8/8/8/a7/A7/7K w 0 1");
   const Move promotion = legal(promote, SQ_B6, SQ_B7, PROMOTION);
   const Move demotion = legal(demote, SQ_F4, SQ_D4, DEMOTION);
+  const Move declined = legal(promote, SQ_B6, SQ_B7, NORMAL);
   const struct {
     const Position& pos;
     const char* text;
@@ -144,6 +150,9 @@ TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
       {promote, "b6b7w", promotion},
       {promote, "b6b7W", promotion},
       {promote, "b6b7", promotion},  // the first legal move of the squares
+      {promote, "b6b7a", declined},
+      {promote, "b6b7A", declined},
+      {promote, "b6xb7a", MOVE_NONE},
       {promote, "b6b7s", MOVE_NONE},
       {promote, "b6b7ww", MOVE_NONE},
       {promote, "b6c6w", MOVE_NONE},
@@ -158,6 +167,7 @@ TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
   };
   ASSERT_NE(promotion, MOVE_NONE);
   ASSERT_NE(demotion, MOVE_NONE);
+  ASSERT_NE(declined, MOVE_NONE);
   for (const auto& c : cases) {
     std::string text = c.text;
     EXPECT_EQ(move_from_uci(c.pos, text), c.expected) << c.text;
@@ -212,10 +222,18 @@ TEST_F(NotationRead, QuickReadInCheckGivesThePlainMoveIntoTheBase) {
     EXPECT_EQ(m, c.expected) << c.text << " " << c.rules;
     EXPECT_TRUE(MoveList<LEGAL>(pos).contains(m)) << c.text << " " << c.rules;
   }
-  // Out of check the square pair means the promotion.
+  // Out of check the square pair means the promotion, declined by the
+  // letter of the type the sword keeps; another letter is ignored.
   Position free = setUp(0, "7k/8/2S5/8/8/8/8/J7 w 0 1");
-  std::string text = "c6b7";
-  EXPECT_EQ(quick_move_from_uci(free, text), make_move(SQ_C6, SQ_B7, PROMOTION));
+  for (const auto& [word, expected] : {std::pair{"c6b7", make_move(SQ_C6, SQ_B7, PROMOTION)},
+                                       std::pair{"c6b7w", make_move(SQ_C6, SQ_B7, PROMOTION)},
+                                       std::pair{"c6b7s", make_move(SQ_C6, SQ_B7)},
+                                       std::pair{"c6b7S", make_move(SQ_C6, SQ_B7)},
+                                       std::pair{"c6b7ss", make_move(SQ_C6, SQ_B7, PROMOTION)},
+                                       std::pair{"c6b7a", make_move(SQ_C6, SQ_B7, PROMOTION)}}) {
+    std::string text = word;
+    EXPECT_EQ(quick_move_from_uci(free, text), expected) << word;
+  }
 }
 
 // The reader only reads: the callers say what is wrong with a word, so
@@ -412,7 +430,8 @@ TEST_F(NotationPv, LongLinesWrapUnderTheMoves) {
 
 // Checks every legal move of pos: its move text reads back to it (or, for
 // a promotion and its declined form, which share the squares, to the first
-// of them, unless a letter tells them apart), the quick reader builds the same move from the squares, the
+// of them, unless a letter tells them apart), its game-text form reads back
+// to it, the quick reader builds the same move from the squares, the
 // short forms are distinct and leave the position as it was, and the check
 // and mate marks agree with the checkers after the move.
 void checkNode(Position& pos) {
@@ -437,6 +456,10 @@ void checkNode(Position& pos) {
         ASSERT_EQ(move_from_uci(pos, written), m) << written << " in " << pos.fen();
       }
     }
+
+    // The game text's form names this very move to the position parser.
+    std::string gameText = move_to_uci(m, false, VORN_NOTATION, &pos, false);
+    EXPECT_EQ(quick_move_from_uci(pos, gameText), m) << gameText << " in " << pos.fen();
 
     const Move quick = quick_move_from_uci(pos, text);
     if (type_of(quick) == type_of(m))

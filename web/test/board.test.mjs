@@ -86,25 +86,29 @@ describe('playing', () => {
     assert.deepEqual(await h.moveList(page), ['Agg5']);
   });
 
-  // Moves that change a piece: what the board shows after each is the engine's FEN.
+  // Moves that change a piece: what the board shows after each is the
+  // engine's FEN. A sword reaching the enemy base may promote or stay a
+  // sword: the same two squares name both moves, and the page asks which.
+  const promotionChoice = ['Promote to warrior', 'Stay a sword'];
   const changes = [
-    { name: 'a promotion on the enemy base', type: 'magician', fen: '4k3/8/1S6/8/8/8/8/7K w 0 1', from: 'b6', to: 'a7', after: { a7: 'white w-piece', b6: undefined } },
+    { name: 'a promotion on the enemy base', type: 'magician', fen: '4k3/8/1S6/8/8/8/8/7K w 0 1', from: 'b6', to: 'a7', choices: promotionChoice, choose: 'b6a7w', shot: 'move-choice', after: { a7: 'white w-piece', b6: undefined } },
+    { name: 'a declined promotion', type: 'magician', fen: '4k3/8/1S6/8/8/8/8/7K w 0 1', from: 'b6', to: 'a7', choices: promotionChoice, choose: 'b6a7s', after: { a7: 'white s-piece', b6: undefined } },
     { name: 'a demotion', type: 'magician', fen: '4k3/8/8/3w4/3M4/8/8/7K w 0 1', from: 'd4', to: 'd5', after: { d4: 'white m-piece', d5: 'black a-piece' } },
     { name: 'an exchange', type: 'rescuegeneral', fen: '4k3/8/8/8/8/2MW4/8/7K w 0 1 c3', from: 'c3', to: 'd3', after: { c3: 'white h-piece', d3: 'white a-piece' } },
   ];
   for (const c of changes) {
-    it(`shows ${c.name} as the engine makes it, naming the choice where the squares carry several moves`, async () => {
+    it(`shows ${c.name} as the engine makes it, asking only where the squares name several moves`, async () => {
       await h.setUp(page, { type: c.type, fen: c.fen, side: 'both' });
-      const choices = await page.evaluate(([f, t]) => window.vorn.game.states[0].moves.filter(m => m.from === f && m.to === t), [c.from, c.to]);
-      assert.ok(choices.length >= 1, 'the engine lists the move');
       await h.click(page, c.from, c.to);
-      if (choices.length > 1) {
+      if (c.choices) {
         await page.waitForSelector('#chooser:not([hidden]) .choice');
-        const names = await page.$$eval('#chooser .choice[data-move]', els => els.map(e => e.textContent));
-        assert.equal(names.length, choices.length);
-        await page.click(`#chooser .choice[data-move="${choices[0].text}"]`);
+        const names = await page.$$eval('#chooser .choice[data-move]', els => els.map(e => e.firstChild.textContent));
+        assert.deepEqual(names, c.choices);
+        if (c.shot) await h.screenshot(page, c.shot);
+        await page.click(`#chooser .choice[data-move="${c.choose}"]`);
       }
       await page.waitForFunction(() => window.vorn.game.moves.length === 1 && window.vorn.game.states[1]);
+      assert.equal(await page.$eval('#chooser', e => e.hidden), true);
       await page.waitForTimeout(250);
       const board = await h.piecesOnBoard(page);
       for (const [sq, piece] of Object.entries(c.after)) assert.equal(board.state[sq], piece, `${c.name}: ${sq}`);
