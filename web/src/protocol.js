@@ -36,9 +36,11 @@ export const PIECE_NAMES = {
 export const FILES = 'abcdefgh';
 export const ALL_SQUARES = [...'12345678'].flatMap(r => [...FILES].map(f => f + r));
 
-// "gamestate ^FEN ^STATUS ^WINNER ^REASON ^MOVES ^FILE ^"
+// "gamestate ^FEN ^STATUS ^WINNER ^REASON ^MOVES ^FILE ^". Each field
+// starts with a blank and "^"; a "^" alone ends the short form of a captive
+// handed to a neighbour (Wc3^), so the line is split at " ^" only.
 export function parseGameState(line) {
-  const f = line.slice('gamestate'.length).split('^').map(s => s.trim());
+  const f = line.slice('gamestate'.length).split(' ^').map(s => s.trim());
   const moves = f[5] ? f[5].split(/\s+/).filter(Boolean).map(entry => {
     const [text, san, type, siege] = entry.split(',');
     return { text, san, type, siege, from: text.slice(0, 2), to: text.slice(2, 4) };
