@@ -393,7 +393,7 @@ class Worker:
 
 def elo(score):
     score = min(max(score, 1e-6), 1 - 1e-6)
-    return -400 * math.log10(1 / score - 1)
+    return -400 * math.log10(1 / score - 1) + 0.0  # an even score prints as 0, not -0
 
 
 def mean_and_variance(values):
@@ -487,7 +487,7 @@ class Tally:
             s = self.sprt
             lines.append(f"SPRT elo0={s['elo0']:g} elo1={s['elo1']:g} alpha={s['alpha']:g} beta={s['beta']:g}: "
                          f"LLR {self.llr():.2f} [{lower:.2f}, {upper:.2f}], {self.sprt_verdict()}")
-        lines.append("Ends: " + ", ".join(f"{r} {c}" for r, c in sorted(self.reasons.items(), key=lambda x: -x[1])))
+        lines.append("Ends: " + ", ".join(f"{r} {c}" for r, c in sorted(self.reasons.items(), key=lambda x: (-x[1], x[0]))))
         for name, faults in zip(self.names, self.faults):
             lines.append(f"Faults of {name}: " + ", ".join(f"{k} {v}" for k, v in faults.items()))
         if self.void:
