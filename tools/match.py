@@ -134,7 +134,9 @@ class GameState:
     """The referee's answer for one game text (the fields of "gamestate")."""
 
     def __init__(self, line):
-        fields = [f.strip() for f in line[len("gamestate"):].split("^")]
+        # The fields follow "gamestate ^" and end in " ^". A caret alone does
+        # not part them: the short form of a captive's hand-over ends in one.
+        fields = [""] + [f.strip() for f in line[len("gamestate ^"):].split(" ^")]
         fields += [""] * (7 - len(fields))
         self.fen, self.status, self.winner, self.reason = fields[1], fields[2] or "invalid", fields[3], fields[4]
         # Each legal move as TEXT,SAN,TYPE,SIEGE: the text to play, and its short form.
@@ -402,18 +404,21 @@ def mean_and_variance(values):
     return mu, sum((x - mu) ** 2 for x in values) / n
 
 
-def sprt_llr(values, elo0, elo1):
+def sprt_llr(values, outcomes, elo0, elo1):
     """The log-likelihood ratio of H1 (elo1) against H0 (elo0) for scores in
-    [0, 1] (games, or pairs of games scored as their mean), with the normal
-    approximation of the generalised SPRT: with the sample mean mu and
-    variance var, LLR = n (s1 - s0) (2 mu - s0 - s1) / (2 var)."""
-    if len(values) < 2:
+    [0, 1] (games, or pairs of games scored as their mean), each one of
+    outcomes, with the normal approximation of the generalised SPRT: with
+    the sample mean mu and variance var, LLR = n (s1 - s0) (2 mu - s0 - s1)
+    / (2 var). An outcome not seen yet counts as 0.001 of a result, so the
+    first few results, all alike, give a small variance but never none."""
+    if not values:
         return 0.0
-    mu, var = mean_and_variance(values)
-    if var <= 0:
-        return 0.0
+    counts = [max(values.count(x), 1e-3) for x in outcomes]
+    n = sum(counts)
+    mu = sum(c * x for c, x in zip(counts, outcomes)) / n
+    var = sum(c * (x - mu) ** 2 for c, x in zip(counts, outcomes)) / n
     s0, s1 = (1 / (1 + 10 ** (-e / 400)) for e in (elo0, elo1))
-    return len(values) * (s1 - s0) * (2 * mu - s0 - s1) / (2 * var)
+    return n * (s1 - s0) * (2 * mu - s0 - s1) / (2 * var)
 
 
 class Tally:
@@ -449,13 +454,19 @@ class Tally:
 
     def llr(self):
         pairs = self.pairs()
-        return sprt_llr(pairs if pairs else self.scores, self.sprt["elo0"], self.sprt["elo1"])
+        if pairs:
+            return sprt_llr(pairs, (0, 0.25, 0.5, 0.75, 1), self.sprt["elo0"], self.sprt["elo1"])
+        return sprt_llr(self.scores, (0, 0.5, 1), self.sprt["elo0"], self.sprt["elo1"])
 
     def sprt_bounds(self):
         alpha, beta = self.sprt["alpha"], self.sprt["beta"]
         return math.log(beta / (1 - alpha)), math.log((1 - beta) / alpha)
 
     def sprt_verdict(self):
+        # The variance of the first few results says little: however alike
+        # they are, no verdict comes before min_games games.
+        if len(self.scores) < self.sprt["min_games"]:
+            return "continue"
         lower, upper = self.sprt_bounds()
         llr = self.llr()
         return "H1 accepted" if llr >= upper else "H0 accepted" if llr <= lower else "continue"
@@ -514,7 +525,7 @@ class Match:
         self.unbounded_ms = 3_600_000
         sprt = None
         if args.sprt:
-            sprt = dict(elo0=0.0, elo1=10.0, alpha=0.05, beta=0.05)
+            sprt = dict(elo0=0.0, elo1=10.0, alpha=0.05, beta=0.05, min_games=20)
             for word in args.sprt:
                 key, _, value = word.partition("=")
                 if key not in sprt:
@@ -651,7 +662,8 @@ def run_verdict(argv):
     finally:
         referee.close()
     result = verdict(state)
-    print(f"{state.status} {state.winner}: " + (f"{result.text()} {{{result.reason}}}" if result else "*"))
+    print(f"{state.status} {state.winner}: " + (f"{result.text()} {{{result.reason}}}" if result else
+                                                f"* {{{len(state.moves)} legal moves}}"))
     return 0
 
 
@@ -671,7 +683,7 @@ def main(argv):
     parser.add_argument("-random-plies", type=int, default=8, help="random plies of an opening (default 8)")
     parser.add_argument("-seed", default="1", help="seed of the random openings (default 1)")
     parser.add_argument("-sprt", nargs="+", metavar="KEY=VALUE",
-                        help="stop on a verdict: elo0=, elo1=, alpha=, beta= (default 0 10 0.05 0.05)")
+                        help="stop on a verdict: elo0=, elo1=, alpha=, beta=, min_games= (default 0 10 0.05 0.05 20)")
     parser.add_argument("-referee", help="the engine command that referees (default the first engine's)")
     parser.add_argument("-max-plies", type=int, default=1000, help="a game this long is drawn (default 1000)")
     parser.add_argument("-time-margin", type=int, default=50,

@@ -3,8 +3,9 @@
 # against stand-ins that fail: every game counted in the score, the records
 # written, the referee's verdict on finished games from set-up positions (a
 # side left without a move, the captive carried home in both siege games, a
-# repetition and the hundred-move rule), and each kind of fault counted
-# against the engine that made it.
+# repetition and the hundred-move rule) and the legal moves of games that go
+# on (among them a captive's hand-over, whose short form ends in a caret),
+# and each kind of fault counted against the engine that made it.
 # Arguments: the engine, and the kind of build ("release" or "checked").
 set -u
 engine=$(realpath "$1")
@@ -32,7 +33,8 @@ while IFS='|' read -r game text expected; do
   got=$(python3 "$match" verdict -referee "$engine" -variant "$game" "$text" 2>&1)
   [[ $got == "$expected" ]] || failure "verdict, $game, $text: '$got', expected '$expected'"
 done <<EOF
-magician|8/8/4N3/7k/3A4/1g6/4F2w/5F2 w 0 1 startpos moves e2e5 h5h4|playing none: *
+magician|8/8/4N3/7k/3A4/1g6/4F2w/5F2 w 0 1 startpos moves e2e5 h5h4|playing none: * {53 legal moves}
+rescuegeneral|k7/8/8/8/8/4n3/4WA2/4K3 w 0 1 e2|playing none: * {20 legal moves}
 magician|8/8/4N3/7k/3A4/1g6/4F2w/5F2 w 0 1 startpos moves e2e5 h5h4 e5f6|nomoves white: 1-0 {BLACK can't move}
 magician|8/8/8/8/8/2k5/1A6/J7 w 0 1 startpos moves b2c3|leader white: 1-0 {BLACK has no leader left}
 rescuegeneral|6F1/1k6/8/8/8/6H1/M1G5/1S6 w 0 1 a2 $TOWER startpos moves a2a3 b7b4 a3a4|captive white: 1-0 {WHITE carried the captive home}
