@@ -6,8 +6,9 @@ cannot play this game; here the engine itself is the referee. A separate
 process of the engine answers, after every move, the query "gamestate" with
 the game text: the position reached, whether and how the game ended there
 (no move left, the captive carried home, no leader left, a draw and its
-reason) and the legal moves. A move the engine plays is legal when it is one
-of them. Each opening is played twice, once with each engine as White, and
+reason) and the legal moves. A move an engine plays is legal when it names
+one of them and the engine's own move reader takes it in that position
+("checklegalitymatedraw"). Each opening is played twice, once with each engine as White, and
 the pairs give the pentanomial statistics.
 
   tools/match.py -engine cmd=build/vorn name=new option.Threads=2 \\
@@ -274,7 +275,7 @@ FAULTS = ("time", "illegal", "crash", "no answer")
 
 class Result:
     def __init__(self, score_white, reason, fault=None, faulty=None):
-        self.score_white = score_white  # 1, 0.5, 0 or None for a void game
+        self.score_white = score_white  # 1, 0.5, 0, or None for a game not counted
         self.reason = reason
         self.fault = fault      # one of FAULTS, or None
         self.faulty = faulty    # the index of the player at fault
@@ -321,11 +322,15 @@ class Worker:
                 self.ready(index, variant)
             except EngineGone:
                 self.engines[index].stop()
-                return self.finish(Result(1 - colour_of[index], "crash at the start", "crash", index), [], [])
+                return self.finish(Result(colour_of[index], "crash at the start", "crash", index), [], [])
         clock = [players[white].base_ms, players[1 - white].base_ms]
         moves = list(opening_moves)
         sans = []
         state = self.referee.state(variant, game_text(start_fen, moves))
+        if state.status != "playing":
+            # An opening that does not set up, or ends the game, says nothing
+            # about the engines.
+            return self.finish(Result(None, f"the opening is {state.status}"), [], [], state)
         while not self.match.stopping.is_set():
             over = verdict(state)
             if over:
@@ -502,7 +507,7 @@ class Tally:
         for name, faults in zip(self.names, self.faults):
             lines.append(f"Faults of {name}: " + ", ".join(f"{k} {v}" for k, v in faults.items()))
         if self.void:
-            lines.append(f"Void games (the referee failed): {self.void}")
+            lines.append(f"Void games (an opening that does not set up or ends the game): {self.void}")
         return "\n".join(lines)
 
 
