@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays two engines against each other and measures their strength difference.
 
 Match runners made for chess check every move against chess rules and so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The match tool (tools/match.py) with the engine against itself and
 # against stand-ins that fail: every game counted in the score, the records
 # written, the referee's verdict on finished games from set-up positions (a
