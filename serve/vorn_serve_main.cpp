@@ -29,7 +29,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: vorn-serve [--port 8080] [--host 127.0.0.1] [--engine PATH] [--root DIR]\n"
-    "                  [--max-sessions 8] [--max-hash MB] [--max-threads N]\n";
+    "                  [--max-sessions 8] [--max-hash MB] [--max-threads N]\n"
+    "       vorn-serve --help | --version\n"
+    "More in the manual page vorn-serve(6).\n";
 
 // The engine takes no more threads than this, whatever it is asked for.
 constexpr int EngineMaxThreads = 64;
@@ -49,10 +51,10 @@ std::filesystem::path program_folder() {
   return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
-// The built page: installed beside the program, or in the source tree the
-// program was built from.
+// The built page: where the install lays it, relative to the installed
+// program, or in the source tree the program was built from.
 std::string default_root() {
-  const std::filesystem::path installed = program_folder() / ".." / "share" / "vorn" / "web";
+  const std::filesystem::path installed = program_folder() / VORN_SERVE_INSTALLED_PAGE;
   std::error_code ec;
   if (std::filesystem::is_directory(installed, ec))
     return installed.lexically_normal().string();
@@ -93,6 +95,10 @@ int main(int argc, char* argv[]) {
     const std::string_view option = args[i];
     if (option == "--help" || option == "-h") {
       std::cout << Usage;
+      return 0;
+    }
+    if (option == "--version") {
+      std::cout << "vorn-serve " << VORN_VERSION << std::endl;
       return 0;
     }
     if (i + 1 == args.size()) {

@@ -10,10 +10,12 @@
 #include <climits>
 #include <iostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "misc.h"
 #include "movegen.h"
+#include "notation.h"
 #include "position.h"
 #include "search.h"
 #include "thread.h"
@@ -135,24 +137,39 @@ bool readPositionFile(const std::string& name, std::vector<std::string>& fens) {
   return true;
 }
 
+// What a count does after each of its root moves: nothing, below the root
+// and for a count that reports nothing.
+struct NoReport {
+  void operator()(Move, int64_t, int, int) const {}
+};
+
 // The leaf count of plies plies; the move list of each ply is written into
-// moves, right after the list of the ply above it.
-int64_t perft(Position& pos, int plies, MoveStack* moves) {
+// moves, right after the list of the ply above it. After each root move,
+// done gets the move, its own leaf count and how many of how many root
+// moves are counted. Only a count that reports nothing counts its last ply
+// in bulk, without making the moves.
+template <class RootMoveDone = NoReport>
+int64_t perft(Position& pos, int plies, MoveStack* moves, RootMoveDone done = {}) {
   MoveStack* const last = generate<LEGAL>(pos, moves);
-  if (plies == 1)
-    return last - moves;
+  if constexpr (std::is_same_v<RootMoveDone, NoReport>)
+    if (plies == 1)
+      return last - moves;
+  const int rootMoves = int(last - moves);
   int64_t count = 0;
   StateInfo st;
   CheckInfo ci(pos);
   for (const MoveStack* it = moves; it != last; ++it) {
-    pos.do_move(it->move, st, ci, pos.move_attacks_leader(it->move, ci));
-    count += perft(pos, plies - 1, last);
-    pos.undo_move(it->move);
+    int64_t leaves = 1;
+    if (plies > 1) {
+      pos.do_move(it->move, st, ci, pos.move_attacks_leader(it->move, ci));
+      leaves = perft(pos, plies - 1, last);
+      pos.undo_move(it->move);
+    }
+    count += leaves;
+    done(it->move, leaves, int(it - moves) + 1, rootMoves);
   }
   return count;
 }
-
-}  // namespace
 
 // The move lists of every ply share one buffer made for the count, so a
 // frame of the recursion holds only a state record and the check
@@ -160,12 +177,65 @@ int64_t perft(Position& pos, int plies, MoveStack* moves) {
 // the thread that runs it.
 static_assert(MAX_PERFT_DEPTH * (sizeof(StateInfo) + sizeof(CheckInfo)) < 64 * 1024,
               "the records of the deepest count must stay small beside any thread's stack");
+std::vector<MoveStack> perft_buffer(int plies) { return std::vector<MoveStack>(size_t(plies) * MAX_MOVES); }
+
+// The interval of a long count's progress lines.
+constexpr int64_t PerftProgressIntervalMs = 1000;
+
+}  // namespace
+
 int64_t Search::verify_move_generation(Position& pos, Depth depth) {
   const int plies = depth / ONE_PLY;
   if (plies < 1)
     return 1;
-  std::vector<MoveStack> moves(size_t(plies) * MAX_MOVES);
+  std::vector<MoveStack> moves = perft_buffer(plies);
   return perft(pos, plies, moves.data());
+}
+
+// A count of one ply is over at once; a deeper one tells, once a root move
+// is done and the interval has passed since the start or the last line,
+// how far it is and how fast it goes, so that a count of minutes is seen
+// to be under way and its end can be foreseen.
+int64_t Search::verify_move_generation(Position& pos, Depth depth, std::ostream& progress, int64_t intervalMs) {
+  const int plies = depth / ONE_PLY;
+  if (plies < 2)
+    return verify_move_generation(pos, depth);
+  std::vector<MoveStack> moves = perft_buffer(plies);
+  const int64_t start = Time::monotonic_now();
+  int64_t lastReport = start, leavesSoFar = 0;
+  return perft(pos, plies, moves.data(), [&](Move, int64_t leaves, int done, int rootMoves) {
+    leavesSoFar += leaves;
+    const int64_t now = Time::monotonic_now();
+    if (now - lastReport < intervalMs)
+      return;
+    lastReport = now;
+    progress << "Perft progress: " << done << "/" << rootMoves << " root moves, " << leavesSoFar << " leaves, "
+             << leavesSoFar * 1000 / std::max<int64_t>(now - start, 1) << " leaves/second" << std::endl;
+  });
+}
+
+void divide(const Position& current, std::istream& is) {
+  std::string word;
+  is >> word;
+  const int depth = readBounded(word, 1, MAX_PERFT_DEPTH);
+  if (depth < 0) {
+    std::cout << "Divide depth must be a number from 1 to " << MAX_PERFT_DEPTH << std::endl;
+    return;
+  }
+  // A fresh position from the current one's text, as perft counts.
+  Position pos;
+  if (!pos.set(current.fen(), nullptr))
+    return;
+  std::vector<MoveStack> moves = perft_buffer(depth);
+  const int64_t total = perft(pos, depth, moves.data(), [&](Move m, int64_t leaves, int, int) {
+    // The breach of a tower square demotes no piece: its letter is a blank,
+    // which the list leaves out.
+    std::string text = move_to_uci(m, false, VORN_NOTATION, &pos);
+    if (text.back() == ' ')
+      text.pop_back();
+    std::cout << text << ": " << leaves << std::endl;
+  });
+  std::cout << "Total: " << total << std::endl;
 }
 
 void benchmark(const Position& current, std::istream& is) {
@@ -209,7 +279,8 @@ void benchmark(const Position& current, std::istream& is) {
     if (!accepted)
       continue;
     if (perftRun) {
-      const int64_t count = Search::verify_move_generation(pos, Depth(depth * ONE_PLY));
+      const int64_t count =
+          Search::verify_move_generation(pos, Depth(depth * ONE_PLY), std::cerr, PerftProgressIntervalMs);
       std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
       total += count;
     } else {

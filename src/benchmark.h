@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <ostream>
 
 #include "types.h"
 
@@ -25,7 +26,18 @@ namespace Search {
 // The number of leaves of the legal-move tree of pos to the given depth in
 // half-plies (one ply is 2); the last ply is counted, not made.
 int64_t verify_move_generation(Position& pos, Depth depth);
+// The same count, which writes a progress line to progress (the root moves
+// done, the leaves so far and the leaves per second) after each root move
+// that ends intervalMs or more after the start or the last such line.
+int64_t verify_move_generation(Position& pos, Depth depth, std::ostream& progress, int64_t intervalMs);
 }  // namespace Search
+
+// "divide N": each legal move of the current position in move text with
+// the leaf count of the N - 1 plies after it, one per line ("a2a3: 25"),
+// then "Total: " and their sum, the perft count of depth N, on standard
+// output. The depth must be a number from 1 to MAX_PERFT_DEPTH, else it is
+// refused with a message.
+void divide(const Position& current, std::istream& is);
 
 // Reads up to five words (hash size, thread count, limit, position source,
 // limit type) and runs the count or the searches on the chosen positions.

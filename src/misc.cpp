@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-const std::string Version = "0.25";
+const std::string Version = VORN_VERSION;
 
 namespace {
 

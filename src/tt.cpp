@@ -1,6 +1,5 @@
 #include "tt.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +12,7 @@ TranspositionTable* TT = &TT_black;
 
 namespace {
 
-// The cluster count is 32 bits wide, and the cluster index (low key bits)
-// must stay clear of the verification bits (the upper 32): at most 2^31
-// clusters. Sizes from twice the megabytes of that table on would round to
-// 2^32 clusters.
-constexpr size_t MaxClusterCount = size_t(1) << 31;
-constexpr size_t MbTooLarge = 2 * (MaxClusterCount * sizeof(TTCluster) >> 20);
-
-constexpr size_t LargePageSize = size_t(2) << 20;
+constexpr size_t LargePageSize = size_t(TT_LARGE_PAGE_SIZE);
 constexpr size_t PrefaultLimitMb = 1024;
 
 [[noreturn]] void allocation_failed(size_t mbSize) {
@@ -33,16 +25,15 @@ constexpr size_t PrefaultLimitMb = 1024;
 TranspositionTable::~TranspositionTable() { std::free(mem); }
 
 // Zero-filled storage comes from calloc: fresh pages arrive zeroed from the
-// system. A table too large for the cluster count is a failed allocation
-// too.
+// system. A table too large for the cluster count or the address space is
+// a failed allocation too.
 // Probes land anywhere in the table, so with small pages nearly every one
 // misses the address cache as well: the table asks for large pages where
 // the system grants them on request.
 void TranspositionTable::set_size(size_t mbSize) {
-  if (mbSize >= MbTooLarge)
+  const size_t newCount = tt_cluster_count(mbSize);
+  if (newCount == 0)
     allocation_failed(mbSize);
-
-  const size_t newCount = mbSize ? std::bit_floor(mbSize << 20 >> 6) : 1;
   if (newCount == clusterCount)
     return;
 

@@ -6,8 +6,10 @@
 #define VORN_TT_H
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "types.h"
 
@@ -70,6 +72,34 @@ struct alignas(64) TTCluster {
 static_assert(sizeof(TTRecord) == 16, "a record is 16 bytes");
 static_assert(sizeof(TTCluster) == 64, "a cluster is one cache line");
 
+// The cluster count is 32 bits wide, and the cluster index (low key bits)
+// must stay clear of the verification bits (the upper 32): at most 2^31
+// clusters.
+constexpr uint64_t TT_MAX_CLUSTERS = uint64_t(1) << 31;
+// A table of a large page or more is aligned on one, for which its
+// allocation has that much room to spare.
+constexpr uint64_t TT_LARGE_PAGE_SIZE = uint64_t(2) << 20;
+
+// The clusters of a table of mbSize megabytes: the largest power of two of
+// them that fits (one for 0), or 0 when the table cannot be had because it
+// would need more clusters than an index reaches, or more bytes, with the
+// room to align them, than a Size counts. Every step stays within Size,
+// where a megabyte count shifted to bytes would wrap: it is a template on
+// the size type so that the arithmetic of a 32-bit system can be checked
+// on any machine.
+template <class Size>
+constexpr Size tt_cluster_count(Size mbSize) {
+  static_assert(std::numeric_limits<Size>::digits >= 32, "a size holds at least 32 bits");
+  constexpr int ClustersPerMbShift = 20 - std::countr_zero(sizeof(TTCluster));
+  if (mbSize == 0)
+    return 1;
+  const Size mbFloor = std::bit_floor(mbSize);
+  constexpr Size MaxBytes = std::numeric_limits<Size>::max() - Size(TT_LARGE_PAGE_SIZE);
+  if (mbFloor > Size(TT_MAX_CLUSTERS >> ClustersPerMbShift) || mbFloor > MaxBytes >> 20)
+    return 0;
+  return mbFloor << ClustersPerMbShift;
+}
+
 class TranspositionTable {
  public:
   TranspositionTable() = default;
@@ -77,12 +107,13 @@ class TranspositionTable {
   TranspositionTable(const TranspositionTable&) = delete;
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
-  // Resizes to the largest power of two of clusters that fits in mbSize
-  // megabytes (one cluster for 0); an unchanged count keeps the contents.
+  // Resizes to tt_cluster_count(mbSize) clusters; an unchanged count keeps
+  // the contents.
   // Until it is first sized the table is its one built-in cluster, so that
   // a program that never sizes it (the book maker) probes and prefetches
   // within it too.
-  // A failed allocation ends the process with status 1.
+  // A failed allocation, or a size no table can have, ends the process
+  // with status 1.
   void set_size(size_t mbSize);
   void clear();
   void new_search() { ++generation; }

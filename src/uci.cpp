@@ -81,8 +81,9 @@ bool rebuild_under_new_rules(const GameSnapshot& before) {
   return false;
 }
 
-// The help text of "?", in the fixed pieces the console has always shown.
-// The fifteenth piece has no line break: the sixteenth continues its line.
+// The help text of "?", in the fixed pieces the console has always shown,
+// with "divide" before the last. The fifteenth piece has no line break: the
+// sixteenth continues its line.
 void print_help() {
   std::cout << "m a2c3    [Moves piece from square A2 to C3]\n"
             << "g         [computer makes move in " << defaultMoveTime << "s]\n"
@@ -114,6 +115,7 @@ void print_help() {
             << "skillb    [sets skill level for BLACK, for computer vs computer mode]\n"
             << "msglevel  [0=show no msgs,1=show search info/depth,2=legal moves&stats]\n"
             << "setmem 64 [set size in MB of memory used, default 32MB, min 4MB]\n"
+            << "divide 4  [perft 3 of each legal move, then their total]\n"
             << "quit      [exits vorn]\n"
             << std::flush;
 }
@@ -274,6 +276,10 @@ void cmd_perft(CommandContext& ctx) {
   benchmark(loopPosition, args);
 }
 
+// "divide N": the count of each legal move of the loop's position, for a
+// comparison move by move with another program's counts.
+void cmd_divide(CommandContext& ctx) { divide(loopPosition, ctx.is); }
+
 // "new [name]": a new game of the named type, the magician game when the
 // name is missing or unknown.
 void cmd_new(CommandContext& ctx) {
@@ -400,6 +406,7 @@ constexpr Command Commands[] = {
     {"gamestate", nullptr, 0, Queries::game_state, true},
     // ---- refused while the computer is moving ----
     {"perft", nullptr, 1, cmd_perft, false},
+    {"divide", nullptr, 1, cmd_divide, false},
     {"key", nullptr, 0, cmd_key, false},
     {"uci", nullptr, 0, cmd_uci, false},
     {"go", nullptr, 0, cmd_go, false},

@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: vorn-book make [--max-ply N] [--min-count N] OUT.bin FILE...\n"
-    "       vorn-book show [--game NAME] BOOK.bin FEN|startpos [moves ...]\n";
+    "       vorn-book show [--game NAME] BOOK.bin FEN|startpos [moves ...]\n"
+    "       vorn-book --help | --version\n"
+    "More in the manual page vorn-book(6).\n";
 
 int usage() {
   std::cerr << Usage;
@@ -173,6 +175,14 @@ int main(int argc, char* argv[]) {
   BookMaker::init();
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help" && args.empty()) {
+    std::cout << Usage << std::flush;
+    return 0;
+  }
+  if (command == "--version" && args.empty()) {
+    std::cout << "vorn-book " << Version << std::endl;
+    return 0;
+  }
   if (command == "make")
     return make_book(args);
   if (command == "show")

@@ -62,4 +62,31 @@ TEST(PerftTable, CountsMatchTheTable) {
   }
 }
 
+// A count that reports after every root move (no interval) gives the same
+// total as a silent one and writes one line per root move, in order, the
+// last with all of them done and every leaf counted; with an interval
+// longer than the count it writes nothing.
+TEST(PerftProgress, ReportsEachRootMoveAndKeepsTheCount) {
+  RuleGuard guard;
+  Position pos;
+  ASSERT_TRUE(setup_game(pos, "magician", "", ""));
+  const int64_t silent = Search::verify_move_generation(pos, Depth(3 * ONE_PLY));
+  std::ostringstream progress;
+  EXPECT_EQ(Search::verify_move_generation(pos, Depth(3 * ONE_PLY), progress, 0), silent);
+  std::vector<std::string> lines;
+  std::istringstream in(progress.str());
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 25u);
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind("Perft progress: " + std::to_string(i + 1) + "/25 root moves, ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines.back().rfind("Perft progress: 25/25 root moves, " + std::to_string(silent) + " leaves, ", 0), 0u)
+      << lines.back();
+  EXPECT_NE(lines.back().find(" leaves/second"), std::string::npos) << lines.back();
+
+  std::ostringstream quiet;
+  EXPECT_EQ(Search::verify_move_generation(pos, Depth(3 * ONE_PLY), quiet, 3600 * 1000), silent);
+  EXPECT_EQ(quiet.str(), "");
+}
+
 }  // namespace

@@ -43,6 +43,34 @@ TEST(TranspositionTableSize, LargestPowerOfTwoOfClusters) {
   }
 }
 
+// The size arithmetic where sizes are 32 bits wide (an i386 system) and
+// where they are 64: a megabyte count shifted to bytes must not wrap, so
+// that every usual size gets its table, and a table that the address space
+// or the cluster index cannot hold is refused (0) rather than made small.
+TEST(TranspositionTableSize, ClusterCountAtBothSizeWidths) {
+  const struct {
+    uint64_t mb;
+    uint64_t clusters32, clusters64;
+  } cases[] = {{0, 1, 1},
+               {4, 1u << 16, 1u << 16},
+               {32, 1u << 19, 1u << 19},
+               {2048, 1u << 25, 1u << 25},
+               {4095, 1u << 25, 1u << 25},
+               {4096, 0, 1u << 26},
+               {8192, 0, 1u << 27},
+               {262143, 0, 1u << 31},
+               {262144, 0, 0},
+               {uint64_t(1) << 31, 0, 0},
+               {UINT32_MAX, 0, 0},
+               {UINT64_MAX, 0, 0}};
+  for (const auto& c : cases) {
+    if (c.mb <= UINT32_MAX) {
+      EXPECT_EQ(tt_cluster_count<uint32_t>(uint32_t(c.mb)), c.clusters32) << c.mb << " MB at 32 bits";
+    }
+    EXPECT_EQ(tt_cluster_count<uint64_t>(c.mb), c.clusters64) << c.mb << " MB at 64 bits";
+  }
+}
+
 // A table never sized (the book maker's) is one cluster that stores and
 // probes as a sized one does; sizing it, down to one cluster again, starts
 // empty.
@@ -105,6 +133,8 @@ constexpr bool ShadowingSanitizer = false;
 TEST(TranspositionTableSize, LargestOptionSizeIsAccepted) {
   if (ShadowingSanitizer)
     GTEST_SKIP() << "the sanitizer maps shadow memory for the whole table";
+  if (tt_cluster_count(size_t(8192)) == 0)
+    GTEST_SKIP() << "a 32-bit address space holds no table of that size";
   TranspositionTable tt;
   const long before = resident_kb();
   tt.set_size(8192);
@@ -123,7 +153,8 @@ TEST(TranspositionTableSizeDeathTest, ImpossibleSizeEndsTheProcess) {
   TranspositionTable tt;
   EXPECT_EXIT(tt.set_size(size_t(1) << 30), ::testing::ExitedWithCode(1),
               "^Failed to allocate 1073741824MB for transposition table.\n$");
-  EXPECT_EXIT(tt.set_size(SIZE_MAX), ::testing::ExitedWithCode(1), "Failed to allocate 18446744073709551615MB");
+  EXPECT_EXIT(tt.set_size(SIZE_MAX), ::testing::ExitedWithCode(1),
+              "Failed to allocate " + std::to_string(SIZE_MAX) + "MB");
   EXPECT_EXIT(tt.set_size(262144), ::testing::ExitedWithCode(1), "Failed to allocate 262144MB");
 }
 
