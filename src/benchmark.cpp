@@ -18,6 +18,7 @@
 #include "search.h"
 #include "thread.h"
 #include "tt.h"
+#include "uci.h"
 #include "ucioption.h"
 
 namespace {
@@ -196,9 +197,19 @@ void benchmark(const Position& current, std::istream& is) {
   else if (!readPositionFile(source, fens))
     return;
 
-  // The searches leave the game, its text and its hint alone.
-  Search::benchmarkSearch = !perftRun;
+  // The searches leave the game, its text and its hint alone: their hooks
+  // only count the nodes and, at the message levels that show it, print
+  // the answer. Their moves come from the search alone, so that the count
+  // repeats. The hooks are called only during the searches below, while
+  // total lives.
   int64_t total = 0;
+  limits.searchOnly = true;
+  Search::SearchHooks hooks;
+  hooks.on_bestmove = [&total](const Position& root, const Search::SearchResult& result) {
+    if (MessageLevel & OUTPUT_BESTMOVE)
+      sync_cout << bestmove_line(result.best, result.ponder) << sync_endl;
+    total += root.nodes_searched();
+  };
   const int64_t start = Time::monotonic_now();
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
@@ -213,15 +224,10 @@ void benchmark(const Position& current, std::istream& is) {
       std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
       total += count;
     } else {
-      // The piece values follow each position's siege state, as for "go".
-      pos.updateVariablePieceValues();
-      pos.recompute_scores();
-      Threads.start_to_get_best_move(pos, limits, std::vector<Move>(), std::make_shared<Search::StateStack>());
+      start_search(pos, limits, std::vector<Move>(), std::make_shared<Search::StateStack>(), hooks);
       Threads.wait_for_think_finished();
-      total += Search::RootPos.nodes_searched();
     }
   }
-  Search::benchmarkSearch = false;
   current.updateVariablePieceValues();
   const int64_t elapsed = Time::monotonic_now() - start + 1;
   std::cerr << "\n==========================="

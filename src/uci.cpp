@@ -32,7 +32,6 @@ int skillLevelBlack = 0;
 int computerOnComputer = 0;
 bool hasSetWhiteTT = false;
 std::atomic<bool> computerStillMoving{false};
-int gameType = 1;
 const char* StartFEN = startBoards[1].openings[0].fen;
 int msgLevel = 0;
 int MessageLevel = 0;
@@ -355,9 +354,8 @@ void cmd_position(CommandContext& ctx) { set_position(loopPosition, ctx.is); }
 
 // "go [limits]": a search for a client, answered by "bestmove".
 void cmd_go(CommandContext& ctx) {
-  Search::uciGoCommandInitiated = true;
   Search::LimitsType limits{};
-  go(loopPosition, ctx.is, limits);
+  go(loopPosition, ctx.is, limits, client_search_hooks());
 }
 
 // "bench [hash threads limit source type]": searches or tree counts of a
@@ -645,23 +643,35 @@ void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
   }
 }
 
-void go(Position& pos, std::istringstream& is, Search::LimitsType& limits) {
-  // Piece values follow the rules and the siege state; the position's
-  // running scores are rebuilt with the values the search will use.
+void start_search(Position& pos, const Search::LimitsType& limits, const std::vector<Move>& searchMoves,
+                  Search::StateStackPtr states, const Search::SearchHooks& hooks) {
   pos.updateVariablePieceValues();
   pos.recompute_scores();
+  Threads.start_to_get_best_move(pos, limits, searchMoves, std::move(states), hooks);
+}
+
+void go(Position& pos, std::istringstream& is, Search::LimitsType& limits, const Search::SearchHooks& hooks) {
   computerStillMoving = true;
   std::vector<Move> searchMoves;
   read_go(pos, is, limits, searchMoves);
-  Threads.start_to_get_best_move(pos, limits, searchMoves, SetupStates);
+  start_search(pos, limits, searchMoves, SetupStates, hooks);
 }
 
-void searchHasCompleted() {
-  if (Search::uciGoCommandInitiated) {
-    Search::uciGoCommandInitiated = false;
+std::string bestmove_line(Move best, Move ponder) {
+  return "bestmove " + move_to_uci(best, false) + " ponder " + move_to_uci(ponder, false);
+}
+
+void print_info_lines(const std::string& lines) { sync_cout << lines << sync_endl; }
+
+Search::SearchHooks client_search_hooks() {
+  Search::SearchHooks hooks;
+  hooks.on_info = print_info_lines;
+  hooks.on_bestmove = [](const Position&, const Search::SearchResult& result) {
     initializeFEN(searchFen, StartFEN);
-  }
-  computerStillMoving = false;
+    computerStillMoving = false;
+    sync_cout << bestmove_line(result.best, result.ponder) << sync_endl;
+  };
+  return hooks;
 }
 
 void waitForInput() {
@@ -699,7 +709,6 @@ void UCI::loop(const std::string& args) {
 
   rix = rix_last = 0;
   MVHint = MOVE_NONE;
-  Search::uciGoCommandInitiated = false;
   defaultMoveTime = 3.0;
   blackMoveTime = 0;
   skillLevel = skillLevelBlack = 0;

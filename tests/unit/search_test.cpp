@@ -81,8 +81,7 @@ Answer search_with(Position& pos, const Search::LimitsType& limits, Search::Stat
   Answer a;
   {
     CoutCapture capture;
-    Search::uciGoCommandInitiated = true;
-    Threads.start_to_get_best_move(pos, limits, searchMoves, states);
+    Threads.start_to_get_best_move(pos, limits, searchMoves, states, client_search_hooks());
     Threads.wait_for_think_finished();
     a.text = capture.str();
   }
