@@ -6,7 +6,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <iostream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "misc.h"
 #include "movegen.h"
+#include "numbers.h"
 #include "position.h"
 #include "search.h"
 #include "thread.h"
@@ -64,10 +64,8 @@ std::string nextWord(std::istream& is, const char* fallback) {
 
 // A whole decimal number from low to high (low is not negative), else -1.
 int readBounded(const std::string& word, int low, int high) {
-  int value = -1;
-  const char* const last = word.data() + word.size();
-  const auto [end, ec] = std::from_chars(word.data(), last, value);
-  return ec == std::errc() && end == last && value >= low && value <= high ? value : -1;
+  const IntReading reading = read_int(word, NumberForm::WORD);
+  return reading.whole && reading.inRange && reading.value >= low && reading.value <= high ? reading.value : -1;
 }
 
 // The limits of the benchmark's form from its limit word; for a count, its
@@ -87,9 +85,9 @@ bool readLimits(const std::string& limitType, const std::string& limit, Search::
     return perftDepth >= 0;
   }
   if (limitType == "time")
-    limits.movetime = int(std::min<int64_t>(int64_t(UCI::checked_atoi(limit)) * 1000, INT_MAX));
+    limits.movetime = int(std::min<int64_t>(int64_t(read_int(limit).value) * 1000, INT_MAX));
   else if (limitType == "nodes")
-    limits.nodes = UCI::checked_atoi(limit);
+    limits.nodes = read_int(limit).value;
   else if (limitType == "mate") {
     limits.mate = readBounded(limit, 1, MAX_BENCH_MATE);
     if (limits.mate < 0) {

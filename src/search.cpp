@@ -115,6 +115,36 @@ int64_t NodeLimit;
 int PVSize, PVIdx;
 int BestMoveChanges;
 
+// The option values a search uses, read once as it starts: no option
+// changes while a search runs.
+struct SearchOptions {
+  int multiPV;
+  int skillLevel;
+  int contempt;
+  bool analyseMode;
+  bool ownBook;
+  std::string bookFile;
+  bool bestBookMove;
+  bool searchLog;
+  std::string searchLogFile;
+  bool sleepingThreads;
+};
+
+SearchOptions Settings;
+
+void read_search_options() {
+  Settings.multiPV = int(Options["MultiPV"]);
+  Settings.skillLevel = int(Options["Skill Level"]);
+  Settings.contempt = int(Options["Contempt Factor"]);
+  Settings.analyseMode = Options["UCI_AnalyseMode"];
+  Settings.ownBook = Options["OwnBook"];
+  Settings.bookFile = std::string(Options["Book File"]);
+  Settings.bestBookMove = Options["Best Book Move"];
+  Settings.searchLog = Options["Use Search Log"];
+  Settings.searchLogFile = std::string(Options["Search Log Filename"]);
+  Settings.sleepingThreads = Options["Use Sleeping Threads"];
+}
+
 // The root move whose line starts with m, searched for from first on;
 // RootMoves.end() when there is none.
 std::vector<RootMove>::iterator find_root_move(Move m, size_t first = 0) {
@@ -1230,7 +1260,7 @@ std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownSco
   std::ostringstream s;
   total_nodes_searched = Threads.nodes_searched();
   const int64_t elapsed = elapsed_time() + 1;
-  const size_t lines = std::min(RootMoves.size(), size_t(int(Options["MultiPV"])));
+  const size_t lines = std::min(RootMoves.size(), size_t(Settings.multiPV));
   int selDepth = 0;
   for (size_t i = 0; i < Threads.size(); ++i)
     selDepth = std::max(selDepth, Threads[i]->deepestPly.load());
@@ -1269,13 +1299,13 @@ void print_info(const std::string& text) {
 // Appends to the search log when it is switched on.
 template <class Writer>
 void log_search(Writer write) {
-  if (!Options["Use Search Log"])
+  if (!Settings.searchLog)
     return;
   std::ostringstream log;
   write(log);
   // Only a regular file is appended to: a FIFO named as the log would hold
   // the search until something reads it.
-  append_to_file(Options["Search Log Filename"], log.str());
+  append_to_file(Settings.searchLogFile, log.str());
 }
 
 // The iterations: deeper and deeper searches of the root, each line of
@@ -1453,13 +1483,12 @@ PolyglotBook Book;
 // itself. A move that is not a root move (outside "searchmoves") is left.
 // Either is shown with the score of an even game.
 bool move_without_search(RootMove& best, Value& shownScore) {
-  if (Limits.searchOnly || !Options["OwnBook"] || Limits.infinite || Limits.mate)
+  if (Limits.searchOnly || !Settings.ownBook || Limits.infinite || Limits.mate)
     return false;
 
   Move m = MOVE_NONE, reply = MOVE_NONE;
-  const std::string bookFile = Options["Book File"];
-  if (!bookFile.empty())
-    m = Book.probe(RootPos, bookFile, Options["Best Book Move"]);
+  if (!Settings.bookFile.empty())
+    m = Book.probe(RootPos, Settings.bookFile, Settings.bestBookMove);
   auto it = find_root_move(m);
   if (it == RootMoves.end() && RootPos.state()->pliesSinceNull <= 1) {
     std::srand(unsigned(Time::now()));
@@ -1485,6 +1514,7 @@ bool move_without_search(RootMove& best, Value& shownScore) {
 }  // namespace
 
 void Search::get_best_move() {
+  read_search_options();
   total_nodes_searched = 0;
   Eval::total_nodes_evaluated = 0;
   pseudoLegalMoveCount = failedPseudoLegalMoves = failedPseudoLegalNormal = failedPseudoLegalDemotions = 0;
@@ -1523,9 +1553,9 @@ void Search::get_best_move() {
     // The value of a draw: without contempt a draw counts as a sword lost
     // for the side to move at the root; with it, that share of a sword
     // which the game phase leaves of the factor.
-    const int contempt = int(Options["Contempt Factor"]);
+    const int contempt = Settings.contempt;
     const Value c =
-        contempt == 0 || Options["UCI_AnalyseMode"]
+        contempt == 0 || Settings.analyseMode
             ? Value(SwordValueMg)
             : Value(int(Material::game_phase(RootPos)) * (contempt * SwordValueMg / 100) / PHASE_MIDGAME);
     DrawValue[RootColor] = -c;
@@ -1537,7 +1567,7 @@ void Search::get_best_move() {
           << " increment: " << Limits.inc[RootColor] << " moves to go: " << Limits.movestogo << std::endl;
     });
 
-    Threads.useSleepingThreads = bool(Options["Use Sleeping Threads"]);
+    Threads.useSleepingThreads = Settings.sleepingThreads;
     Threads.timer_thread()->set_interval(TimeMgr.timer_interval(Limits));
 
     Stack stack[STACK_SIZE];
@@ -1547,8 +1577,8 @@ void Search::get_best_move() {
     H.clear();
 
     // A weakened engine chooses among at least four lines.
-    const int level = int(Options["Skill Level"]);
-    PVSize = std::max(int(Options["MultiPV"]), 1);
+    const int level = Settings.skillLevel;
+    PVSize = std::max(Settings.multiPV, 1);
     if (level < SKILL_LEVEL_MAX)
       PVSize = std::max(PVSize, 4);
     PVSize = std::min(PVSize, int(RootMoves.size()));

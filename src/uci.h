@@ -16,6 +16,9 @@
 
 class Position;
 struct StartBoard;
+namespace UCI {
+class OptionsMap;
+}  // namespace UCI
 
 namespace UCI {
 // The engine's start-up, in its order: the file size limit's signal
@@ -26,6 +29,11 @@ void start_engine();
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
 void loop(const std::string& args);
+// Fills the map with every option of the engine at its default, each with
+// the handler through which the part of the engine it sets follows a
+// change: the debug log, the evaluation's weights, the threads and the
+// hash table.
+void init_options(OptionsMap& o);
 }  // namespace UCI
 
 // What a command sees: the whole line and a stream positioned after the
@@ -120,6 +128,14 @@ void waitForInput();
 // joined with single blanks. An unknown name is reported; the option itself
 // ignores values it does not accept.
 void set_option(std::istringstream& is);
+// Reads the words of a "go" command after "go" into the limits (which the
+// caller has cleared). "searchmoves" takes every remaining word, unchecked,
+// into searchMoveWords; a limit word takes the next word as its number (a
+// missing or malformed number reads as 0, one too large for an int as the
+// nearest int); unknown words are skipped.
+namespace UCI {
+void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<std::string>& searchMoveWords);
+}  // namespace UCI
 // The reading half of "go": the limit words go into limits (which the caller
 // has prepared), and every word after "searchmoves" that names a legal move
 // of pos becomes a move to search; the others are dropped.

@@ -5,7 +5,6 @@
 // appended to it and taken back from it.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
+#include "numbers.h"
 #include "position.h"
 #include "search.h"
 #include "tt.h"
@@ -69,7 +69,7 @@ bool read_seconds(CommandContext& ctx, double& t) {
   std::string word;
   if (!(ctx.is >> word))
     return false;
-  t = std::strtod(word.c_str(), nullptr);
+  t = read_real(word);
   return true;
 }
 
@@ -212,7 +212,7 @@ void set_skill(CommandContext& ctx, int& level, const char* side) {
   std::string word;
   if (!(ctx.is >> word))
     return;
-  level = UCI::checked_atoi(word);
+  level = read_int(word).value;
   if (level < 1) {
     level = 0;
     std::cout << "ok, skill level" << side << " reset to the default skill level" << std::endl;
@@ -325,7 +325,7 @@ void Console::think(CommandContext& ctx) {
   std::string word;
   double t = us == BLACK && blackMoveTime != 0 ? blackMoveTime : defaultMoveTime;
   if (ctx.is >> word) {
-    seconds = UCI::checked_atoi(word);
+    seconds = read_int(word).value;
     if (seconds < 1 || seconds > MAX_MOVE_TIME) {
       print_move_time_range(seconds);
       return;
@@ -394,7 +394,7 @@ void Console::start(CommandContext& ctx) {
   rix_last = gameLength;
 
   std::string word;
-  int n = (ctx.is >> word) ? UCI::checked_atoi(word) : 0;
+  int n = (ctx.is >> word) ? read_int(word).value : 0;
   if (n >= 1) {
     for (; n > 0 && rix > 0; --n)
       redo_one();

@@ -281,7 +281,7 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     init_search();
     if (!Options.count("MultiPV"))
-      UCI::init(Options);
+      UCI::init_options(Options);
     Options["MultiPV"] = std::string("1");
     Options["Skill Level"] = std::string("20");
     Options["Contempt Factor"] = std::string("0");
