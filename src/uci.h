@@ -18,9 +18,7 @@ class Position;
 struct StartBoard;
 namespace UCI {
 class OptionsMap;
-}  // namespace UCI
 
-namespace UCI {
 // The engine's start-up, in its order: the file size limit's signal
 // ignored, the options, so that every later step can read them, then the
 // tables, the search and the threads. The hash table is sized by the
