@@ -102,7 +102,7 @@ void reset() {
 
   // The options go back to their defaults, then to one thread and the
   // smallest table, which keep the searches short and repeatable.
-  UCI::init(Options);
+  UCI::init_options(Options);
   Options["Threads"] = "1";
   Options["Hash"] = "4";
   TT->clear();

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <iostream>
 #include <string>
@@ -16,10 +15,12 @@
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
+#include "numbers.h"
 #include "position.h"
 #include "search.h"
 #include "thread.h"
 #include "tt.h"
+#include "uci.h"
 #include "ucioption.h"
 
 namespace {
@@ -65,10 +66,8 @@ std::string nextWord(std::istream& is, const char* fallback) {
 
 // A whole decimal number from low to high (low is not negative), else -1.
 int readBounded(const std::string& word, int low, int high) {
-  int value = -1;
-  const char* const last = word.data() + word.size();
-  const auto [end, ec] = std::from_chars(word.data(), last, value);
-  return ec == std::errc() && end == last && value >= low && value <= high ? value : -1;
+  const IntReading reading = read_int(word, NumberForm::WORD);
+  return reading.whole && reading.inRange && reading.value >= low && reading.value <= high ? reading.value : -1;
 }
 
 // The limits of the benchmark's form from its limit word; for a count, its
@@ -88,9 +87,9 @@ bool readLimits(const std::string& limitType, const std::string& limit, Search::
     return perftDepth >= 0;
   }
   if (limitType == "time")
-    limits.movetime = int(std::min<int64_t>(int64_t(UCI::checked_atoi(limit)) * 1000, INT_MAX));
+    limits.movetime = int(std::min<int64_t>(int64_t(read_int(limit).value) * 1000, INT_MAX));
   else if (limitType == "nodes")
-    limits.nodes = UCI::checked_atoi(limit);
+    limits.nodes = read_int(limit).value;
   else if (limitType == "mate") {
     limits.mate = readBounded(limit, 1, MAX_BENCH_MATE);
     if (limits.mate < 0) {
@@ -266,9 +265,19 @@ void benchmark(const Position& current, std::istream& is) {
   else if (!readPositionFile(source, fens))
     return;
 
-  // The searches leave the game, its text and its hint alone.
-  Search::benchmarkSearch = !perftRun;
+  // The searches leave the game, its text and its hint alone: their hooks
+  // only count the nodes and, at the message levels that show it, print
+  // the answer. Their moves come from the search alone, so that the count
+  // repeats. The hooks are called only during the searches below, while
+  // total lives.
   int64_t total = 0;
+  limits.searchOnly = true;
+  Search::SearchHooks hooks;
+  hooks.on_bestmove = [&total](const Position& root, const Search::SearchResult& result) {
+    if (MessageLevel & OUTPUT_BESTMOVE)
+      sync_cout << bestmove_line(result.best, result.ponder) << sync_endl;
+    total += root.nodes_searched();
+  };
   const int64_t start = Time::monotonic_now();
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
@@ -284,15 +293,10 @@ void benchmark(const Position& current, std::istream& is) {
       std::cerr << "\nPerft " << depth << " leaf nodes: " << count << std::endl;
       total += count;
     } else {
-      // The piece values follow each position's siege state, as for "go".
-      pos.updateVariablePieceValues();
-      pos.recompute_scores();
-      Threads.start_to_get_best_move(pos, limits, std::vector<Move>(), std::make_shared<Search::StateStack>());
+      start_search(pos, limits, std::vector<Move>(), std::make_shared<Search::StateStack>(), hooks);
       Threads.wait_for_think_finished();
-      total += Search::RootPos.nodes_searched();
     }
   }
-  Search::benchmarkSearch = false;
   current.updateVariablePieceValues();
   const int64_t elapsed = Time::monotonic_now() - start + 1;
   std::cerr << "\n==========================="

@@ -74,6 +74,9 @@ struct StartBoard {
 
 constexpr int GAME_TYPE_NB = 5;
 extern const StartBoard startBoards[GAME_TYPE_NB];
+// The index of the current game type in startBoards; the front end
+// chooses it, the opening rule of the search reads it.
+extern int gameType;
 
 // ---------------------------------------------------------------------------
 // Siege settings
@@ -471,7 +474,7 @@ class Position {
   // (fen: the text of the opening record in use) and returns their number;
   // moves of excludedType are left out, and moves must have room for
   // MAX_OPENING_MOVES.
-  int findSafeOpeningMoves(Move* moves, PieceType excludedType, int gameType, const char* fen) const;
+  int findSafeOpeningMoves(Move* moves, PieceType excludedType, int type, const char* fen) const;
   // When the position is one of startBoard's opening boards with White to
   // move, or such a board after one white move: a random safe opening move,
   // and in reply a random safe answer to it (reply is left alone when there

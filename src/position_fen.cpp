@@ -3,13 +3,13 @@
 // and writing it back in the same dialect.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string_view>
 
 #include "bitcount.h"
+#include "numbers.h"
 #include "piecevalues.h"
 #include "position.h"
 
@@ -73,15 +73,8 @@ std::string next_token(std::istream& is) {
 // as a number from 0 to limit (a word, a sign, an overlong number) reads as
 // 0, a larger number as limit.
 int read_counter(const std::string& token, int limit) {
-  unsigned long long value = 0;
-  const char* first = token.data();
-  const char* last = first + token.size();
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ptr == first)
-    return 0;
-  if (ec == std::errc::result_out_of_range || value > unsigned(limit))
-    return limit;
-  return int(value);
+  const IntReading reading = read_int(token, NumberForm::DIGITS);
+  return reading.inRange ? std::min(reading.value, limit) : limit;
 }
 
 // A square token of an option list: exactly two characters, "e4" or "E4".

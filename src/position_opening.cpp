@@ -58,11 +58,11 @@ bool Position::isSiege2OpeningMove(Move m) const {
   return false;
 }
 
-int Position::findSafeOpeningMoves(Move* moves, PieceType excludedType, int gameType, const char* fen) const {
+int Position::findSafeOpeningMoves(Move* moves, PieceType excludedType, int type, const char* fen) const {
   Bitboard origins = ~Bitboard(0);
-  if (gameType == RESCUE_GENERAL)
+  if (type == RESCUE_GENERAL)
     origins = rescue_general_origins(sideToMove, fen);
-  else if (gameType == RESCUE_VORN && sideToMove == BLACK)
+  else if (type == RESCUE_VORN && sideToMove == BLACK)
     return 0;
 
   int count = 0;
@@ -70,8 +70,8 @@ int Position::findSafeOpeningMoves(Move* moves, PieceType excludedType, int game
     if (count == MAX_OPENING_MOVES)
       break;
     const Move m = ms.move;
-    const bool candidate = gameType == RESCUE_GENERAL ? bool(origins & from_square(m))
-                           : gameType == RESCUE_VORN  ? isSiege2OpeningMove(m)
+    const bool candidate = type == RESCUE_GENERAL ? bool(origins & from_square(m))
+                           : type == RESCUE_VORN  ? isSiege2OpeningMove(m)
                                                       : type_of(piece_moved(m)) != excludedType;
     if (candidate && isSafeOpeningMove(m))
       moves[count++] = m;

@@ -45,6 +45,8 @@ const StartBoard startBoards[GAME_TYPE_NB] = {
      NO_TYPE},
     {4, "rescuevorn", {{START_SQUARES_BB, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"}, {0, ""}}, NO_TYPE}};
 
+int gameType = 1;
+
 // ---------------------------------------------------------------------------
 // Promotion
 

@@ -3,8 +3,7 @@
 // the transposition table, null move, razoring, futility and move-count
 // pruning, probcut, internal iterative deepening, singular extensions and
 // late-move reductions, and a quiescence search of captures and checks. It
-// ends with the "bestmove" answer and hands the command loop back its
-// state.
+// reports its lines and its move through the hooks of whoever started it.
 #include "search.h"
 
 #include <algorithm>
@@ -31,7 +30,6 @@
 #include "thread.h"
 #include "timeman.h"
 #include "tt.h"
-#include "uci.h"
 #include "ucioption.h"
 
 namespace Search {
@@ -48,8 +46,7 @@ std::vector<RootMove> RootMoves;
 Position RootPos;
 int64_t SearchTime = 0;
 StateStackPtr SetupStates;
-std::atomic<bool> uciGoCommandInitiated{false};
-std::atomic<bool> benchmarkSearch{false};
+SearchHooks Hooks;
 int64_t total_nodes_searched = 0;
 std::atomic<int64_t> splitNodesStart{0}, splitNodesLaunched{0};
 
@@ -117,6 +114,36 @@ int64_t NodeLimit;
 
 int PVSize, PVIdx;
 int BestMoveChanges;
+
+// The option values a search uses, read once as it starts: no option
+// changes while a search runs.
+struct SearchOptions {
+  int multiPV;
+  int skillLevel;
+  int contempt;
+  bool analyseMode;
+  bool ownBook;
+  std::string bookFile;
+  bool bestBookMove;
+  bool searchLog;
+  std::string searchLogFile;
+  bool sleepingThreads;
+};
+
+SearchOptions Settings;
+
+void read_search_options() {
+  Settings.multiPV = int(Options["MultiPV"]);
+  Settings.skillLevel = int(Options["Skill Level"]);
+  Settings.contempt = int(Options["Contempt Factor"]);
+  Settings.analyseMode = Options["UCI_AnalyseMode"];
+  Settings.ownBook = Options["OwnBook"];
+  Settings.bookFile = std::string(Options["Book File"]);
+  Settings.bestBookMove = Options["Best Book Move"];
+  Settings.searchLog = Options["Use Search Log"];
+  Settings.searchLogFile = std::string(Options["Search Log Filename"]);
+  Settings.sleepingThreads = Options["Use Sleeping Threads"];
+}
 
 // The root move whose line starts with m, searched for from first on;
 // RootMoves.end() when there is none.
@@ -551,10 +578,12 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
     if (RootNode) {
       Signals.onFirstMove = moveCount == 1;
       const int64_t elapsed = Time::monotonic_now() - SearchTime;
-      if (thisThread == Threads.main() && ((MessageLevel & 0x08) || uciGoCommandInitiated) && elapsed > 3000 &&
-          !benchmarkSearch)
-        sync_cout << "info depth " << int(depth) / 2 << " currmove " << move_to_uci(move, false)
-                  << " currmovenumber " << moveCount + PVIdx << sync_endl;
+      if (thisThread == Threads.main() && Hooks.on_info && elapsed > 3000) {
+        std::ostringstream line;
+        line << "info depth " << int(depth) / 2 << " currmove " << move_to_uci(move, false) << " currmovenumber "
+             << moveCount + PVIdx;
+        Hooks.on_info(line.str());
+      }
     }
 
     // Step 13.2
@@ -1223,12 +1252,6 @@ void Search::check_time() {
 
 namespace {
 
-constexpr int OUTPUT_BESTMOVE = 0x04;
-constexpr int OUTPUT_INFO = 0x08;
-
-// The lines a search prints for its client or the console.
-bool info_output() { return !benchmarkSearch && ((MessageLevel & OUTPUT_INFO) || uciGoCommandInitiated); }
-
 int64_t elapsed_time() { return Time::monotonic_now() - SearchTime; }
 
 // The "info" lines of the principal variations, without a final line end.
@@ -1237,7 +1260,7 @@ std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownSco
   std::ostringstream s;
   total_nodes_searched = Threads.nodes_searched();
   const int64_t elapsed = elapsed_time() + 1;
-  const size_t lines = std::min(RootMoves.size(), size_t(int(Options["MultiPV"])));
+  const size_t lines = std::min(RootMoves.size(), size_t(Settings.multiPV));
   int selDepth = 0;
   for (size_t i = 0; i < Threads.size(); ++i)
     selDepth = std::max(selDepth, Threads[i]->deepestPly.load());
@@ -1248,7 +1271,7 @@ std::string format_pv_to_uci(int depth, Value alpha, Value beta, Value* shownSco
       continue;
     const Value v = updated ? RootMoves[i].score : RootMoves[i].lastScore;
     *shownScore = v;
-    if (!info_output())
+    if (!Hooks.on_info)
       continue;
     if (s.tellp() > 0)
       s << "\n";
@@ -1268,25 +1291,21 @@ void clear_stack(Stack (&stack)[STACK_SIZE]) {
   stack[0].currentMove = MOVE_NULL;
 }
 
-void print_bestmove(Move best, Move ponder) {
-  sync_cout << "bestmove " << move_to_uci(best, false) << " ponder " << move_to_uci(ponder, false) << sync_endl;
-}
-
 void print_info(const std::string& text) {
   if (!text.empty())
-    sync_cout << text << sync_endl;
+    Hooks.on_info(text);
 }
 
 // Appends to the search log when it is switched on.
 template <class Writer>
 void log_search(Writer write) {
-  if (!Options["Use Search Log"])
+  if (!Settings.searchLog)
     return;
   std::ostringstream log;
   write(log);
   // Only a regular file is appended to: a FIFO named as the log would hold
   // the search until something reads it.
-  append_to_file(Options["Search Log Filename"], log.str());
+  append_to_file(Settings.searchLogFile, log.str());
 }
 
 // The iterations: deeper and deeper searches of the root, each line of
@@ -1409,117 +1428,45 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
 
 namespace {
 
-// The statistics of a computer move at the console, with message bit 0x20.
-void print_search_statistics() {
-  std::cout << "nodes searched:" << total_nodes_searched << " "
-            << " evaluated:" << Eval::total_nodes_evaluated << " "
-            << " PLT:" << pseudoLegalMoveCount << " FPL:" << failedPseudoLegalMoves << " "
-            << " FPLN:" << failedPseudoLegalNormal << " FPLD:" << failedPseudoLegalDemotions
-            << " FPLP:" << failedPseudoLegalPromotions << " "
-            << " FPLE:" << failedPseudoLegalExchanges << "  FPLS1:" << failedPseudoLegalSiege1 << " "
-            << " SNS:" << splitNodesStart << " SNL:" << splitNodesLaunched << " "
-            << " see:" << seeCnt << " " << std::endl;
-}
-
-// What the console learns of a finished computer move: a draw with its
-// reason, a win, or the move with (bit 0x20) its score, and a mate ahead.
-std::string console_result(Move bestMove, Value bestScore, Value shownScore, bool drawn, const std::string& reason,
-                           bool siegeWon, bool opponentCanMove) {
-  std::ostringstream out;
-  if (drawn)
-    out << "\nGame is a draw..." << reason << "\n";
-  else if (siegeWon || !opponentCanMove)
-    // Without a move of its own the side to move has lost the game.
-    out << "\nGame is over, " << white_or_black(bestMove != MOVE_NONE ? RootColor : ~RootColor) << " wins...\n";
-  else {
-    out << "  " << white_or_black(RootColor) << " moves " << move_to_uci(bestMove, false, VORN_NOTATION, &RootPos, true);
-    if (MessageLevel & SHOW_SEARCH_STATS)
-      out << " score (" << shownScore << ")";
-    out << "\n";
-    // Only a win is announced: a score this low means the side is being mated.
-    if (bestScore > VALUE_MATE_LIMIT - 1 && VALUE_INFINITE - bestScore > 1)
-      out << "\n" << white_or_black(RootColor) << " wins in " << (VALUE_INFINITE - bestScore) / 2 << " move(s)...\n";
-  }
-  return out.str();
-}
-
 // The end of every search: the move is tried for a siege win, a draw and
-// the replies left; the ponder move is found when the line has none. A
-// console search plays the move on the game text, shows the board, saves
-// the backup and announces the result; a client's search and a benchmark
-// search leave the console game alone and only answer with "bestmove".
+// the replies left, and when the line has no second move the reply comes
+// from a one-ply search of the position after the move. The starter learns
+// of both through its hooks.
 void finish_search(const RootMove& best, Value shownScore) {
-  const bool clientSearch = uciGoCommandInitiated;
-  const bool consoleSearch = !clientSearch && !benchmarkSearch;
-  const bool printBestmove = clientSearch || (MessageLevel & OUTPUT_BESTMOVE);
-
-  const Move bestMove = best.pv[0];
-  Move ponderMove = bestMove != MOVE_NONE ? best.pv[1] : MOVE_NONE;
-  bool siegeWon = false, drawn = false, opponentCanMove = false;
-  std::string drawReason;
-  if (bestMove != MOVE_NONE) {
+  SearchResult result;
+  result.best = best.pv[0];
+  result.ponder = result.best != MOVE_NONE ? best.pv[1] : MOVE_NONE;
+  result.score = best.score;
+  result.shownScore = shownScore;
+  if (result.best == MOVE_NONE) {
+    if (Hooks.on_finished)
+      Hooks.on_finished(RootPos, result);
+  } else {
     StateInfo st;
-    RootPos.do_move(bestMove, st);
+    RootPos.do_move(result.best, st);
     Color winner;
-    siegeWon = RootPos.isSiegeWin(winner);
-    drawn = RootPos.is_draw_gui<true, true>(&drawReason);
-    if (consoleSearch) {
-      std::cout << "\n" << RootPos.pretty(MOVE_NONE, true, false) << std::endl;
-      if (MessageLevel & SHOW_SEARCH_STATS)
-        print_search_statistics();
-    }
+    result.siegeWon = RootPos.isSiegeWin(winner);
+    result.drawn = RootPos.is_draw_gui<true, true>(&result.drawReason);
+    if (Hooks.on_finished)
+      Hooks.on_finished(RootPos, result);
     std::vector<Move> noRestriction;
     set_root_moves(RootPos, noRestriction);
-    opponentCanMove = !RootMoves.empty();
-    // Without a second move in the line the reply comes from a one-ply
-    // search of the position after the move, a single line whatever the
-    // number of lines the search showed.
-    if (ponderMove == MOVE_NONE && opponentCanMove && !siegeWon && !drawn && (printBestmove || benchmarkSearch)) {
+    result.opponentCanMove = !RootMoves.empty();
+    // The reply is a single line whatever the number of lines the search
+    // showed.
+    if (result.ponder == MOVE_NONE && result.opponentCanMove && !result.siegeWon && !result.drawn) {
       Stack stack[STACK_SIZE];
       clear_stack(stack);
       PVIdx = 0;
       PVSize = 1;
       main_search<NODE_ROOT>(RootPos, stack + 1, -VALUE_INFINITE, VALUE_INFINITE, ONE_PLY);
       std::stable_sort(RootMoves.begin(), RootMoves.end());
-      ponderMove = RootMoves[0].pv[0];
+      result.ponder = RootMoves[0].pv[0];
     }
-    RootPos.undo_move(bestMove);
-  } else if (consoleSearch)
-    std::cout << "!Move, game is over" << std::endl;
-
-  if (benchmarkSearch) {
-    if (MessageLevel & OUTPUT_BESTMOVE)
-      print_bestmove(bestMove, ponderMove);
-    return;
+    RootPos.undo_move(result.best);
   }
-
-  std::string result;
-  if (printBestmove)
-    result = "bestmove " + move_to_uci(bestMove, false) + " ponder " + move_to_uci(ponderMove, false);
-  if (consoleSearch) {
-    if (printBestmove)
-      result += "\n";
-    result += console_result(bestMove, best.score, shownScore, drawn, drawReason, siegeWon, opponentCanMove);
-    if (!result.empty() && result.back() == '\n')
-      result.pop_back();
-    std::lock_guard<std::mutex> lock(GameTextLock);
-    if (bestMove != MOVE_NONE) {
-      searchFen += ' ';
-      searchFen += move_to_uci(bestMove, false, VORN_NOTATION, &RootPos, false);
-      saveGame(GAME_BACKUP_FILE, searchFen, false);
-    }
-    MVHint = ponderMove;
-    // The walking commands and "showmoves" count the moves of the last
-    // set-up, which now has the computer's move. The loop's position keeps
-    // its states: a client's "go" may search it next.
-    if (opponentCanMove)
-      count_game_moves(searchFen);
-  }
-  // The command loop takes new commands before the answer is printed, so
-  // that a command sent on reading it is accepted.
-  searchHasCompleted();
-  if (!result.empty())
-    sync_cout << result << sync_endl;
+  if (Hooks.on_bestmove)
+    Hooks.on_bestmove(RootPos, result);
 }
 
 }  // namespace
@@ -1532,17 +1479,16 @@ PolyglotBook Book;
 // A move played without searching: one from the book, else, on a start
 // board or that board after one white move, a safe opening move with a
 // safe answer. Neither for a search without end or one for a mate, which
-// ask for the search itself, nor for the benchmark, whose counts must
-// repeat. A move that is not a root move (outside "searchmoves") is left.
+// ask for the search itself, nor for a search that must find its move
+// itself. A move that is not a root move (outside "searchmoves") is left.
 // Either is shown with the score of an even game.
 bool move_without_search(RootMove& best, Value& shownScore) {
-  if (benchmarkSearch || !Options["OwnBook"] || Limits.infinite || Limits.mate)
+  if (Limits.searchOnly || !Settings.ownBook || Limits.infinite || Limits.mate)
     return false;
 
   Move m = MOVE_NONE, reply = MOVE_NONE;
-  const std::string bookFile = Options["Book File"];
-  if (!bookFile.empty())
-    m = Book.probe(RootPos, bookFile, Options["Best Book Move"]);
+  if (!Settings.bookFile.empty())
+    m = Book.probe(RootPos, Settings.bookFile, Settings.bestBookMove);
   auto it = find_root_move(m);
   if (it == RootMoves.end() && RootPos.state()->pliesSinceNull <= 1) {
     std::srand(unsigned(Time::now()));
@@ -1568,6 +1514,7 @@ bool move_without_search(RootMove& best, Value& shownScore) {
 }  // namespace
 
 void Search::get_best_move() {
+  read_search_options();
   total_nodes_searched = 0;
   Eval::total_nodes_evaluated = 0;
   pseudoLegalMoveCount = failedPseudoLegalMoves = failedPseudoLegalNormal = failedPseudoLegalDemotions = 0;
@@ -1598,18 +1545,17 @@ void Search::get_best_move() {
     const bool lost = RootPos.checkers() || RootPos.vorn_square(RootColor) == NO_SQUARE ||
                       (do_siege1 && RootPos.isSiege1Win(siegeWinner) && siegeWinner != RootColor);
     const bool won = decided && !lost;
-    if (info_output())
-      sync_cout << "info depth 0 score "
-                << score_to_uci(lost ? -VALUE_MATE : won ? VALUE_MATE : VALUE_ZERO, -VALUE_INFINITE, VALUE_INFINITE)
-                << sync_endl;
+    if (Hooks.on_info)
+      Hooks.on_info("info depth 0 score " + score_to_uci(lost ? -VALUE_MATE : won ? VALUE_MATE : VALUE_ZERO,
+                                                         -VALUE_INFINITE, VALUE_INFINITE));
     best = RootMoves[0];
   } else if (!move_without_search(best, shownScore)) {
     // The value of a draw: without contempt a draw counts as a sword lost
     // for the side to move at the root; with it, that share of a sword
     // which the game phase leaves of the factor.
-    const int contempt = int(Options["Contempt Factor"]);
+    const int contempt = Settings.contempt;
     const Value c =
-        contempt == 0 || Options["UCI_AnalyseMode"]
+        contempt == 0 || Settings.analyseMode
             ? Value(SwordValueMg)
             : Value(int(Material::game_phase(RootPos)) * (contempt * SwordValueMg / 100) / PHASE_MIDGAME);
     DrawValue[RootColor] = -c;
@@ -1621,7 +1567,7 @@ void Search::get_best_move() {
           << " increment: " << Limits.inc[RootColor] << " moves to go: " << Limits.movestogo << std::endl;
     });
 
-    Threads.useSleepingThreads = bool(Options["Use Sleeping Threads"]);
+    Threads.useSleepingThreads = Settings.sleepingThreads;
     Threads.timer_thread()->set_interval(TimeMgr.timer_interval(Limits));
 
     Stack stack[STACK_SIZE];
@@ -1631,8 +1577,8 @@ void Search::get_best_move() {
     H.clear();
 
     // A weakened engine chooses among at least four lines.
-    const int level = int(Options["Skill Level"]);
-    PVSize = std::max(int(Options["MultiPV"]), 1);
+    const int level = Settings.skillLevel;
+    PVSize = std::max(Settings.multiPV, 1);
     if (level < SKILL_LEVEL_MAX)
       PVSize = std::max(PVSize, 4);
     PVSize = std::min(PVSize, int(RootMoves.size()));

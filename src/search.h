@@ -1,7 +1,8 @@
 // The search's shared records. For now: what the evaluation reads of the
 // search root; the limits of one search, filled by the front end from the
 // "go" command (or the console's "g") and read by the time management and
-// the root search; the search stack, one record per ply of the line being
+// the root search; the hooks through which a search reports to whoever
+// started it; the search stack, one record per ply of the line being
 // searched; and the history of quiet moves, shared by all search threads.
 // The move picker reads the stack and the history to order moves.
 #ifndef VORN_SEARCH_H
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -66,6 +68,43 @@ struct LimitsType {
   int mate = 0;
   int infinite = 0;
   SharedFlag ponder = 0;
+  // The move comes from the search alone: neither the book nor the opening
+  // rule plays it (the benchmark, whose counts must repeat).
+  bool searchOnly = false;
+};
+
+// What a search found out about the move it plays: the move (MOVE_NONE
+// when the side to move has none, the game being over) with its score and
+// the score the last "info" line showed, and what the move does (wins a
+// siege, draws). Whether it leaves the opponent a move, and the reply
+// expected, are known only to the last hook.
+struct SearchResult {
+  Move best = MOVE_NONE;
+  Move ponder = MOVE_NONE;
+  Value score = VALUE_ZERO;
+  Value shownScore = VALUE_ZERO;
+  bool siegeWon = false;
+  bool drawn = false;
+  std::string drawReason;
+  bool opponentCanMove = false;
+};
+
+// How a search reports to whoever started it: the starter installs the
+// record with the search, and a hook left empty is not called. Every hook
+// runs on the main search thread.
+struct SearchHooks {
+  // The "info" lines, one or several joined by line ends, without a final
+  // one. Without this hook the search formats none.
+  std::function<void(const std::string& lines)> on_info;
+  // The iterations are over and the move is made on the root: afterMove is
+  // the position after it (the root itself when there is no move). Called
+  // before the reply is looked for, which may still report "info" lines.
+  std::function<void(const Position& afterMove, const SearchResult& result)> on_finished;
+  // The answer: the move and its reply, on the root position as it was
+  // searched. Called last; the main search thread then waits for the next
+  // search, so whatever the command loop may do next (take commands again)
+  // is done here before the answer is shown.
+  std::function<void(const Position& root, const SearchResult& result)> on_bestmove;
 };
 
 // The deepest ply the search enters: a node beyond it returns the draw
@@ -140,11 +179,7 @@ extern std::vector<RootMove> RootMoves;
 extern Position RootPos;
 extern int64_t SearchTime;  // monotonic milliseconds at the start of the search
 extern StateStackPtr SetupStates;
-// The running or last search was started by a client's "go"; a benchmark
-// search is none of the console's or the client's, so it leaves the game,
-// its text and its hint alone.
-extern std::atomic<bool> uciGoCommandInitiated;
-extern std::atomic<bool> benchmarkSearch;
+extern SearchHooks Hooks;  // those of the running or last search
 
 // The lock and condition of the pondering hand-over: the search's wait for
 // "stop" or "ponderhit" and the command loop's ponderhit and stop handlers

@@ -346,7 +346,8 @@ void ThreadPool::wait_for_think_finished() {
 }
 
 void ThreadPool::start_to_get_best_move(const Position& pos, const Search::LimitsType& limits,
-                                        const std::vector<Move>& searchMoves, Search::StateStackPtr states) {
+                                        const std::vector<Move>& searchMoves, Search::StateStackPtr states,
+                                        const Search::SearchHooks& hooks) {
   wait_for_think_finished();
 
   Search::SearchTime = Time::monotonic_now();
@@ -360,6 +361,7 @@ void ThreadPool::start_to_get_best_move(const Position& pos, const Search::Limit
   Search::RootPos.set_this_thread(main());
   Search::Limits = limits;
   Search::SetupStates = std::move(states);
+  Search::Hooks = hooks;
 
   Search::set_root_moves(pos, searchMoves);
 

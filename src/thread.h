@@ -154,11 +154,13 @@ class ThreadPool {
   int64_t nodes_searched();
 
   // Hands a search of pos to the main search thread and returns at once:
-  // waits for the previous search, copies the position and the limits,
-  // takes a share of the states behind the position and builds the root
-  // moves (the legal moves, or those of searchMoves when it names any).
+  // waits for the previous search, copies the position, the limits and the
+  // hooks the search reports through, takes a share of the states behind
+  // the position and builds the root moves (the legal moves, or those of
+  // searchMoves when it names any).
   void start_to_get_best_move(const Position& pos, const Search::LimitsType& limits,
-                              const std::vector<Move>& searchMoves, Search::StateStackPtr states);
+                              const std::vector<Move>& searchMoves, Search::StateStackPtr states,
+                              const Search::SearchHooks& hooks);
   // Returns once the main search thread waits for its next search.
   void wait_for_think_finished();
 

@@ -1,7 +1,6 @@
 #include "uci.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
+#include "numbers.h"
 #include "position.h"
 #include "thread.h"
 #include "tt.h"
@@ -32,7 +32,6 @@ int skillLevelBlack = 0;
 int computerOnComputer = 0;
 bool hasSetWhiteTT = false;
 std::atomic<bool> computerStillMoving{false};
-int gameType = 1;
 const char* StartFEN = startBoards[1].openings[0].fen;
 int msgLevel = 0;
 int MessageLevel = 0;
@@ -51,15 +50,6 @@ Search::StateStackPtr SetupStates;
 
 // The position every command works on.
 Position loopPosition;
-
-// A whole word as a decimal number; false for anything else (signs other
-// than a leading '-', trailing characters, overflow).
-bool parse_int(const std::string& word, int& out) {
-  const char* first = word.data();
-  const char* last = first + word.size();
-  auto [end, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && end == last && !word.empty();
-}
 
 // Prints the board as the console shows it after every set-up.
 void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true, false) << std::endl; }
@@ -167,8 +157,10 @@ bool apply_directive(const std::string& word, std::istringstream& is) {
       // is out of range like any other bad number.
       std::string number;
       int n = 0;
-      if ((is >> number) && !parse_int(number, n))
-        n = -1;
+      if (is >> number) {
+        const IntReading reading = read_int(number, NumberForm::WORD);
+        n = reading.whole && reading.inRange ? reading.value : -1;
+      }
       if (n < 0 || n > 2)
         std::cout << d.rangeMessage;
       else
@@ -177,6 +169,69 @@ bool apply_directive(const std::string& word, std::istringstream& is) {
     }
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// Option handlers: how the parts of the engine that an option sets follow
+// a change.
+
+void on_logger(const UCI::Option& o) { start_logger(int(o)); }
+
+void on_hash_size(const UCI::Option& o) { TT->set_size(size_t(int(o))); }
+
+void on_clear_hash(const UCI::Option&) { TT->clear(); }
+
+void on_eval(const UCI::Option&) { Eval::init(); }
+
+void on_threads(const UCI::Option&) { Threads.read_uci_options(); }
+
+struct OptionHandler {
+  const char* name;
+  UCI::Option::OnChange handler;
+};
+
+constexpr OptionHandler OptionHandlers[] = {
+    {"Use Debug Log", on_logger},
+    {"Mobility (Middle Game)", on_eval},
+    {"Mobility (Endgame)", on_eval},
+    {"Space", on_eval},
+    {"Min Split Depth", on_threads},
+    {"Max Threads per Split Point", on_threads},
+    {"Threads", on_threads},
+    {"Hash", on_hash_size},
+    {"Clear Hash", on_clear_hash},
+};
+
+// ---------------------------------------------------------------------------
+// The limit words of "go"
+
+// The limit words that read a number into a field of the limits.
+struct LimitWord {
+  const char* word;
+  int& (*field)(Search::LimitsType&);
+};
+
+constexpr LimitWord NumberWords[] = {
+    {"wtime", [](Search::LimitsType& l) -> int& { return l.time[WHITE]; }},
+    {"btime", [](Search::LimitsType& l) -> int& { return l.time[BLACK]; }},
+    {"winc", [](Search::LimitsType& l) -> int& { return l.inc[WHITE]; }},
+    {"binc", [](Search::LimitsType& l) -> int& { return l.inc[BLACK]; }},
+    {"movestogo", [](Search::LimitsType& l) -> int& { return l.movestogo; }},
+    {"depth", [](Search::LimitsType& l) -> int& { return l.depth; }},
+    {"nodes", [](Search::LimitsType& l) -> int& { return l.nodes; }},
+    {"movetime", [](Search::LimitsType& l) -> int& { return l.movetime; }},
+    {"mate", [](Search::LimitsType& l) -> int& { return l.mate; }},
+};
+
+// The limit words that are flags: they set their field.
+struct FlagWord {
+  const char* word;
+  void (*set)(Search::LimitsType&);
+};
+
+constexpr FlagWord FlagWords[] = {
+    {"infinite", [](Search::LimitsType& l) { l.infinite = 1; }},
+    {"ponder", [](Search::LimitsType& l) { l.ponder = 1; }},
+};
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -251,7 +306,7 @@ void cmd_uci(CommandContext&) {
 void cmd_set_mem(CommandContext& ctx) {
   std::string word;
   ctx.is >> word;
-  if (UCI::checked_atoi(word) < 1) {
+  if (read_int(word).value < 1) {
     std::cout << "Memory size (MB) must be a positive number" << std::endl;
     return;
   }
@@ -361,9 +416,8 @@ void cmd_position(CommandContext& ctx) { set_position(loopPosition, ctx.is); }
 
 // "go [limits]": a search for a client, answered by "bestmove".
 void cmd_go(CommandContext& ctx) {
-  Search::uciGoCommandInitiated = true;
   Search::LimitsType limits{};
-  go(loopPosition, ctx.is, limits);
+  go(loopPosition, ctx.is, limits, client_search_hooks());
 }
 
 // "bench [hash threads limit source type]": searches or tree counts of a
@@ -641,6 +695,28 @@ void set_option(std::istringstream& is) {
     option->second = value;
 }
 
+void UCI::read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<std::string>& searchMoveWords) {
+  std::string token;
+  while (is >> token) {
+    if (token == "searchmoves") {
+      while (is >> token)
+        searchMoveWords.push_back(token);
+      return;
+    }
+    for (const LimitWord& w : NumberWords)
+      if (token == w.word) {
+        std::string number;
+        is >> number;
+        // A number too large for an int is taken as the nearest int: a
+        // clock beyond it is as good as endless, not empty.
+        w.field(limits) = read_int(number).value;
+      }
+    for (const FlagWord& w : FlagWords)
+      if (token == w.word)
+        w.set(limits);
+  }
+}
+
 void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
              std::vector<Move>& searchMoves) {
   std::vector<std::string> words;
@@ -652,23 +728,35 @@ void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
   }
 }
 
-void go(Position& pos, std::istringstream& is, Search::LimitsType& limits) {
-  // Piece values follow the rules and the siege state; the position's
-  // running scores are rebuilt with the values the search will use.
+void start_search(Position& pos, const Search::LimitsType& limits, const std::vector<Move>& searchMoves,
+                  Search::StateStackPtr states, const Search::SearchHooks& hooks) {
   pos.updateVariablePieceValues();
   pos.recompute_scores();
+  Threads.start_to_get_best_move(pos, limits, searchMoves, std::move(states), hooks);
+}
+
+void go(Position& pos, std::istringstream& is, Search::LimitsType& limits, const Search::SearchHooks& hooks) {
   computerStillMoving = true;
   std::vector<Move> searchMoves;
   read_go(pos, is, limits, searchMoves);
-  Threads.start_to_get_best_move(pos, limits, searchMoves, SetupStates);
+  start_search(pos, limits, searchMoves, SetupStates, hooks);
 }
 
-void searchHasCompleted() {
-  if (Search::uciGoCommandInitiated) {
-    Search::uciGoCommandInitiated = false;
+std::string bestmove_line(Move best, Move ponder) {
+  return "bestmove " + move_to_uci(best, false) + " ponder " + move_to_uci(ponder, false);
+}
+
+void print_info_lines(const std::string& lines) { sync_cout << lines << sync_endl; }
+
+Search::SearchHooks client_search_hooks() {
+  Search::SearchHooks hooks;
+  hooks.on_info = print_info_lines;
+  hooks.on_bestmove = [](const Position&, const Search::SearchResult& result) {
     initializeFEN(searchFen, StartFEN);
-  }
-  computerStillMoving = false;
+    computerStillMoving = false;
+    sync_cout << bestmove_line(result.best, result.ponder) << sync_endl;
+  };
+  return hooks;
 }
 
 void waitForInput() {
@@ -679,9 +767,15 @@ void waitForInput() {
 // ---------------------------------------------------------------------------
 // The command loop
 
+void UCI::init_options(OptionsMap& o) {
+  init(o);
+  for (const OptionHandler& h : OptionHandlers)
+    o.set_handler(h.name, h.handler);
+}
+
 void UCI::start_engine() {
   ignore_file_size_signal();
-  UCI::init(Options);
+  UCI::init_options(Options);
   Bitboards::init();
   Zobrist::init();
   Search::init();
@@ -706,7 +800,6 @@ void UCI::loop(const std::string& args) {
 
   rix = rix_last = 0;
   MVHint = MOVE_NONE;
-  Search::uciGoCommandInitiated = false;
   defaultMoveTime = 3.0;
   blackMoveTime = 0;
   skillLevel = skillLevelBlack = 0;

@@ -16,8 +16,9 @@
 
 class Position;
 struct StartBoard;
-
 namespace UCI {
+class OptionsMap;
+
 // The engine's start-up, in its order: the file size limit's signal
 // ignored, the options, so that every later step can read them, then the
 // tables, the search and the threads. The hash table is sized by the
@@ -26,6 +27,11 @@ void start_engine();
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
 void loop(const std::string& args);
+// Fills the map with every option of the engine at its default, each with
+// the handler through which the part of the engine it sets follows a
+// change: the debug log, the evaluation's weights, the threads and the
+// hash table.
+void init_options(OptionsMap& o);
 }  // namespace UCI
 
 // What a command sees: the whole line and a stream positioned after the
@@ -46,7 +52,6 @@ extern int skillLevelBlack;      // console depth limit of Black, 0 = default
 extern int computerOnComputer;   // the computer plays both sides
 extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
 extern std::atomic<bool> computerStillMoving;  // a search started by "go" or "g" is running
-extern int gameType;              // index of the current game type in startBoards
 extern const char* StartFEN;      // start board of the current game type
 extern int msgLevel;              // console message level 0..2
 extern int MessageLevel;          // output switches of the message level (bit set)
@@ -59,6 +64,8 @@ extern std::mutex GameTextLock;
 // The output switches of each message level (see MessageLevel).
 constexpr int OutputLevelFlags[3] = {5, 13, 63};
 constexpr int MESSAGE_LEVEL_MAX = 2;
+constexpr int OUTPUT_BESTMOVE = 0x04;    // message bit: the "bestmove" line of a console search
+constexpr int OUTPUT_INFO = 0x08;        // message bit: the "info" lines of a console search
 constexpr int ECHO_GAME_TEXT = 0x10;     // message bit: echo the game text
 constexpr int SHOW_SEARCH_STATS = 0x20;  // message bit: statistics and score of a computer move
 
@@ -112,10 +119,6 @@ void count_game_moves(const std::string& text);
 void displayCurrentBoardWithMoves(Position& pos);
 // Reads one line from standard input and discards it.
 void waitForInput();
-// The search's last step: the command loop takes commands again, and after
-// a client's "go" the game text is back at the start board (the client
-// sends the whole position with its next "go").
-void searchHasCompleted();
 
 // Protocol commands
 // "setoption": the word after the command (normally "name") is skipped; the
@@ -123,16 +126,39 @@ void searchHasCompleted();
 // joined with single blanks. An unknown name is reported; the option itself
 // ignores values it does not accept.
 void set_option(std::istringstream& is);
+// Reads the words of a "go" command after "go" into the limits (which the
+// caller has cleared). "searchmoves" takes every remaining word, unchecked,
+// into searchMoveWords; a limit word takes the next word as its number (a
+// missing or malformed number reads as 0, one too large for an int as the
+// nearest int); unknown words are skipped.
+namespace UCI {
+void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<std::string>& searchMoveWords);
+}  // namespace UCI
 // The reading half of "go": the limit words go into limits (which the caller
 // has prepared), and every word after "searchmoves" that names a legal move
 // of pos becomes a move to search; the others are dropped.
 void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
              std::vector<Move>& searchMoves);
 
-// "go": refreshes the piece values and the position's scores, reads the
-// limits and the moves to search, and hands the search to the main search
-// thread; it returns at once and the search answers with "bestmove".
-void go(Position& pos, std::istringstream& is, Search::LimitsType& limits);
+// Hands a search of pos to the main search thread, with the hooks it
+// reports through, once the piece values follow the rules and the siege
+// state and pos's running scores are rebuilt with them; returns at once.
+void start_search(Position& pos, const Search::LimitsType& limits, const std::vector<Move>& searchMoves,
+                  Search::StateStackPtr states, const Search::SearchHooks& hooks);
+// "go": reads the limits and the moves to search and starts the search of
+// the loop's set-up; the command loop refuses what may not run during it
+// until a hook clears computerStillMoving.
+void go(Position& pos, std::istringstream& is, Search::LimitsType& limits, const Search::SearchHooks& hooks);
+// The answer to a search: "bestmove " and the move, " ponder " and the reply.
+std::string bestmove_line(Move best, Move ponder);
+// Prints a search's "info" lines whole, under the output lock.
+void print_info_lines(const std::string& lines);
+// The hooks of a client's "go": the "info" lines and the "bestmove" answer.
+// Before the answer the command loop takes commands again and the game text
+// is back at the start board (the client sends the whole position with its
+// next "go"), so that a "position" and "go" sent on reading the answer are
+// taken.
+Search::SearchHooks client_search_hooks();
 
 // Console play
 // Cuts the last move word off a game text and returns it ("" when the text

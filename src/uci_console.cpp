@@ -5,14 +5,17 @@
 // appended to it and taken back from it.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "bitboard.h"
+#include "evaluate.h"
+#include "misc.h"
 #include "movegen.h"
 #include "notation.h"
+#include "numbers.h"
 #include "position.h"
+#include "search.h"
 #include "tt.h"
 #include "uci.h"
 #include "ucioption.h"
@@ -66,7 +69,7 @@ bool read_seconds(CommandContext& ctx, double& t) {
   std::string word;
   if (!(ctx.is >> word))
     return false;
-  t = std::strtod(word.c_str(), nullptr);
+  t = read_real(word);
   return true;
 }
 
@@ -115,11 +118,101 @@ void explain_illegal_move(const Position& pos, const std::string& word) {
     std::cout << "You cannot move the enemy [" << glyph << "]" << std::endl;
 }
 
+// The statistics of a computer move, with message bit 0x20. The counters of
+// the evaluation and the legality test are the main search thread's own,
+// which is where the hooks of a search run.
+void print_search_statistics() {
+  std::cout << "nodes searched:" << Search::total_nodes_searched << " "
+            << " evaluated:" << Eval::total_nodes_evaluated << " "
+            << " PLT:" << pseudoLegalMoveCount << " FPL:" << failedPseudoLegalMoves << " "
+            << " FPLN:" << failedPseudoLegalNormal << " FPLD:" << failedPseudoLegalDemotions
+            << " FPLP:" << failedPseudoLegalPromotions << " "
+            << " FPLE:" << failedPseudoLegalExchanges << "  FPLS1:" << failedPseudoLegalSiege1 << " "
+            << " SNS:" << Search::splitNodesStart << " SNL:" << Search::splitNodesLaunched << " "
+            << " see:" << seeCnt << " " << std::endl;
+}
+
+// What the console learns of a finished computer move: a draw with its
+// reason, a win, or the move with (bit 0x20) its score, and a mate ahead.
+std::string console_result(const Position& root, const Search::SearchResult& result) {
+  const Color us = root.side_to_move();
+  std::ostringstream out;
+  if (result.drawn)
+    out << "\nGame is a draw..." << result.drawReason << "\n";
+  else if (result.siegeWon || !result.opponentCanMove)
+    // Without a move of its own the side to move has lost the game.
+    out << "\nGame is over, " << white_or_black(result.best != MOVE_NONE ? us : ~us) << " wins...\n";
+  else {
+    out << "  " << white_or_black(us) << " moves " << move_to_uci(result.best, false, VORN_NOTATION, &root, true);
+    if (MessageLevel & SHOW_SEARCH_STATS)
+      out << " score (" << result.shownScore << ")";
+    out << "\n";
+    // Only a win is announced: a score this low means the side is being mated.
+    const Value score = result.score;
+    if (score > VALUE_MATE_LIMIT - 1 && VALUE_INFINITE - score > 1)
+      out << "\n" << white_or_black(us) << " wins in " << (VALUE_INFINITE - score) / 2 << " move(s)...\n";
+  }
+  return out.str();
+}
+
+// The board after the computer's move, with its statistics; or, without a
+// move, the end of the game.
+void show_computer_move(const Position& afterMove, const Search::SearchResult& result) {
+  if (result.best == MOVE_NONE) {
+    std::cout << "!Move, game is over" << std::endl;
+    return;
+  }
+  std::cout << "\n" << afterMove.pretty(MOVE_NONE, true, false) << std::endl;
+  if (MessageLevel & SHOW_SEARCH_STATS)
+    print_search_statistics();
+}
+
+// Plays the computer's move on the console game: the game text and its
+// backup, the hint and the move count, all under the game-text lock. Then
+// the command loop takes commands again, and only then is the move
+// announced, so that a command sent on reading it is taken.
+void record_computer_move(const Position& root, const Search::SearchResult& result) {
+  std::string announcement;
+  if (MessageLevel & OUTPUT_BESTMOVE)
+    announcement = bestmove_line(result.best, result.ponder) + "\n";
+  announcement += console_result(root, result);
+  if (!announcement.empty() && announcement.back() == '\n')
+    announcement.pop_back();
+  {
+    std::lock_guard<std::mutex> lock(GameTextLock);
+    if (result.best != MOVE_NONE) {
+      searchFen += ' ';
+      searchFen += move_to_uci(result.best, false, VORN_NOTATION, &root, false);
+      saveGame(GAME_BACKUP_FILE, searchFen, false);
+    }
+    MVHint = result.ponder;
+    // The walking commands and "showmoves" count the moves of the last
+    // set-up, which now has the computer's move. The loop's position keeps
+    // its states: a client's "go" may search it next.
+    if (result.opponentCanMove)
+      count_game_moves(searchFen);
+  }
+  computerStillMoving = false;
+  if (!announcement.empty())
+    sync_cout << announcement << sync_endl;
+}
+
+// The hooks of a console search: the "info" lines at message levels that
+// show them, the board after the move, and the move played on the game.
+Search::SearchHooks console_search_hooks() {
+  Search::SearchHooks hooks;
+  if (MessageLevel & OUTPUT_INFO)
+    hooks.on_info = print_info_lines;
+  hooks.on_finished = show_computer_move;
+  hooks.on_bestmove = record_computer_move;
+  return hooks;
+}
+
 void set_skill(CommandContext& ctx, int& level, const char* side) {
   std::string word;
   if (!(ctx.is >> word))
     return;
-  level = UCI::checked_atoi(word);
+  level = read_int(word).value;
   if (level < 1) {
     level = 0;
     std::cout << "ok, skill level" << side << " reset to the default skill level" << std::endl;
@@ -217,7 +310,7 @@ void Console::move(CommandContext& ctx) {
 
 // "g [seconds] [limits]": the computer moves for the side to move, within
 // the side's move time and depth limit; further words are search limits as
-// "go" reads them. The search itself plays the move on the game text.
+// "go" reads them. The search's hooks play the move on the game text.
 void Console::think(CommandContext& ctx) {
   Position& pos = loop_position();
   if (!game_goes_on())
@@ -232,7 +325,7 @@ void Console::think(CommandContext& ctx) {
   std::string word;
   double t = us == BLACK && blackMoveTime != 0 ? blackMoveTime : defaultMoveTime;
   if (ctx.is >> word) {
-    seconds = UCI::checked_atoi(word);
+    seconds = read_int(word).value;
     if (seconds < 1 || seconds > MAX_MOVE_TIME) {
       print_move_time_range(seconds);
       return;
@@ -255,8 +348,7 @@ void Console::think(CommandContext& ctx) {
     TT = us == WHITE ? &TT_white : &TT_black;
   if (msgLevel == 0)
     std::cout << "thinking..." << std::endl;
-  Search::uciGoCommandInitiated = false;
-  go(pos, ctx.is, limits);
+  go(pos, ctx.is, limits, console_search_hooks());
   rix = 0;
 }
 
@@ -302,7 +394,7 @@ void Console::start(CommandContext& ctx) {
   rix_last = gameLength;
 
   std::string word;
-  int n = (ctx.is >> word) ? UCI::checked_atoi(word) : 0;
+  int n = (ctx.is >> word) ? read_int(word).value : 0;
   if (n >= 1) {
     for (; n > 0 && rix > 0; --n)
       redo_one();

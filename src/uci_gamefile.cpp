@@ -3,12 +3,12 @@
 // after every move (the backup) and read by "open".
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "evaluate.h"
 #include "misc.h"
+#include "numbers.h"
 #include "position.h"
 #include "tt.h"
 #include "uci.h"
@@ -53,7 +53,7 @@ void set_rule(const SettingKey& k, int value) {
 // would accept it (a finite number of seconds in minSeconds..180, 0
 // excluded unless zeroAllowed).
 void set_move_time(double& time, const std::string& word, bool zeroAllowed) {
-  const double t = std::strtod(word.c_str(), nullptr);
+  const double t = read_real(word);
   if (std::isfinite(t) && t <= MAX_MOVE_TIME && (t > 0 || (zeroAllowed && t == 0)))
     time = t;
 }
@@ -129,16 +129,16 @@ void setGameSettings(std::string text, bool fromClient) {
   for (const SettingKey& k : RuleKeys) {
     const std::string v = getGameSetting(text, k.key);
     if (!v.empty() || !fromClient)
-      set_rule(k, UCI::checked_atoi(v));
+      set_rule(k, read_int(v).value);
   }
 
   if (fromClient)
     return;
   set_move_time(defaultMoveTime, getGameSetting(text, "defaultMoveTime"), false);
   set_move_time(blackMoveTime, getGameSetting(text, "blackMoveTime"), true);
-  skillLevel = UCI::checked_atoi(getGameSetting(text, "defaultDepth"));
-  skillLevelBlack = UCI::checked_atoi(getGameSetting(text, "blackDepth"));
-  computerOnComputer = UCI::checked_atoi(getGameSetting(text, "computerOnComputer"));
+  skillLevel = read_int(getGameSetting(text, "defaultDepth")).value;
+  skillLevelBlack = read_int(getGameSetting(text, "blackDepth")).value;
+  computerOnComputer = read_int(getGameSetting(text, "computerOnComputer")).value;
   setComputerOnComputer(_itoa(computerOnComputer), false);
   setMessageLevel(getGameSetting(text, "msgLevel"), false);
 }
@@ -166,7 +166,7 @@ void setComputerOnComputer(std::string arg, bool verbose) {
 }
 
 void setMessageLevel(std::string arg, bool verbose) {
-  const int n = UCI::checked_atoi(arg);
+  const int n = read_int(arg).value;
   if (n < 0 || n > MESSAGE_LEVEL_MAX) {
     std::cout << "Message level must be between [0-" << MESSAGE_LEVEL_MAX << "]" << std::endl;
     return;

@@ -1,28 +1,17 @@
 // The engine options: the store of named, typed values that a client lists
-// with "uci" and sets with "setoption", the table of options the engine
-// offers, and the reader of the limits a "go" command gives.
+// with "uci" and sets with "setoption", and the table of options the engine
+// offers. The store calls no other part of the engine: the handlers through
+// which the table, the threads and the evaluation follow a change are
+// registered at start-up.
 #ifndef VORN_UCIOPTION_H
 #define VORN_UCIOPTION_H
 
 #include <cstddef>
-#include <istream>
 #include <map>
 #include <ostream>
 #include <string>
-#include <vector>
-
-#include "search.h"
 
 namespace UCI {
-
-class Option;
-
-// Reads a number as atoi does: leading white space, an optional sign, then
-// the digits up to the first other character; 0 when there are no digits.
-// Unlike atoi it has no undefined behaviour: a number that does not fit an
-// int is clamped to the nearest int and inRange is false.
-int checked_atoi(const std::string& s, bool& inRange);
-int checked_atoi(const std::string& s);
 
 // Option names compare without regard to case: characters are compared
 // after tolower, and a prefix sorts before the longer name.
@@ -32,7 +21,7 @@ struct CaseInsensitiveLess {
   bool operator()(const std::string& s1, const std::string& s2) const;
 };
 
-typedef std::map<std::string, Option, CaseInsensitiveLess> OptionsMap;
+class OptionsMap;
 
 // One option: a "check", "spin", "string" or "button". Unpublished options
 // are not listed by "uci" but can be set and read like the others.
@@ -40,8 +29,7 @@ class Option {
  public:
   typedef void (*OnChange)(const Option&);
 
-  // A published button without handler: what looking up a missing name
-  // adds to the map. Use find or count to test whether a name exists.
+  // A published button without handler, which takes no value.
   Option();
   Option(bool published, OnChange f);                            // button
   Option(bool published, bool v, OnChange f);                    // check
@@ -59,29 +47,54 @@ class Option {
   operator std::string() const;
 
  private:
-  friend void init(OptionsMap& o);
+  friend class OptionsMap;
   friend std::ostream& operator<<(std::ostream& os, const OptionsMap& o);
 
   bool published;
   std::string defaultValue, currentValue, type;
   int min, max;
-  size_t idx;  // options in the map when this one was made: the listing order
+  size_t idx = 0;  // options in the map when this one was added: the listing order
   OnChange on_change;
 };
 
-// Fills the map with every option of the engine, in listing order.
+// The options by name, compared without case. Looking a name up never adds
+// it: the engine names only options it offers, and a name from a client is
+// tested with find first.
+class OptionsMap {
+ public:
+  using Map = std::map<std::string, Option, CaseInsensitiveLess>;
+
+  // Adds an option after those already in the map, which is its place in
+  // the listing.
+  void add(const std::string& name, Option option);
+  // The handler the option calls after every value it accepts.
+  void set_handler(const std::string& name, Option::OnChange f);
+
+  // The option of that name, which the map must hold (asserted; a release
+  // build reads a missing one as a button that takes no value).
+  Option& operator[](const std::string& name);
+  const Option& operator[](const std::string& name) const;
+
+  Map::iterator find(const std::string& name) { return options.find(name); }
+  Map::const_iterator begin() const { return options.begin(); }
+  Map::iterator end() { return options.end(); }
+  Map::const_iterator end() const { return options.end(); }
+  size_t count(const std::string& name) const { return options.count(name); }
+  size_t size() const { return options.size(); }
+  bool empty() const { return options.empty(); }
+  void clear() { options.clear(); }
+
+ private:
+  Map options;
+};
+
+// Fills the map with every option of the engine at its default, in listing
+// order, without handlers.
 void init(OptionsMap& o);
 
 // The option lines of the answer to "uci": for each published option in
 // creation order, "\noption name " with its name, type, default and bounds.
 std::ostream& operator<<(std::ostream& os, const OptionsMap& o);
-
-// Reads the words of a "go" command after "go" into the limits (which the
-// caller has cleared). "searchmoves" takes every remaining word, unchecked,
-// into searchMoveWords; a limit word takes the next word as its number (a
-// missing or malformed number reads as 0, one too large for an int as the
-// nearest int); unknown words are skipped.
-void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<std::string>& searchMoveWords);
 
 }  // namespace UCI
 

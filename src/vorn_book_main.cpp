@@ -7,13 +7,13 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "book.h"
 #include "book_maker.h"
 #include "misc.h"
+#include "numbers.h"
 #include "position.h"
 #include "uci.h"
 
@@ -32,13 +32,9 @@ int usage() {
 
 // A whole argument as a number of at least 1.
 bool read_count(const std::string& text, int& out) {
-  size_t used = 0;
-  try {
-    out = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return used == text.size() && out >= 1;
+  const IntReading reading = read_int(text);
+  out = reading.value;
+  return reading.whole && reading.inRange && out >= 1;
 }
 
 // The words of a text, one blank between them: messages meant for the

@@ -151,7 +151,7 @@ class Evaluation : public ::testing::Test {
   void SetUp() override {
     init_engine_tables();
     Options.clear();
-    UCI::init(Options);
+    UCI::init_options(Options);
     Eval::init();
   }
 

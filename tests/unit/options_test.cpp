@@ -10,6 +10,7 @@
 
 #include "search.h"
 #include "tt.h"
+#include "uci.h"
 #include "ucioption.h"
 
 namespace {
@@ -22,7 +23,7 @@ class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Options.clear();
-    UCI::init(Options);
+    UCI::init_options(Options);
     handlerCalls = 0;
   }
   void TearDown() override { Options.clear(); }
@@ -145,10 +146,10 @@ TEST_F(OptionsTest, StringOptionKeepsSeveralWordsAndIgnoresEmpty) {
 }
 
 TEST_F(OptionsTest, HandlerRunsAfterEveryAcceptedValueOnly) {
-  options["Counted Spin"] = UCI::Option(true, 5, 0, 10, count_call);
-  options["Counted Check"] = UCI::Option(false, true, count_call);
-  options["Counted String"] = UCI::Option(false, "x", count_call);
-  options["Counted Button"] = UCI::Option(true, count_call);
+  options.add("Counted Spin", UCI::Option(true, 5, 0, 10, count_call));
+  options.add("Counted Check", UCI::Option(false, true, count_call));
+  options.add("Counted String", UCI::Option(false, "x", count_call));
+  options.add("Counted Button", UCI::Option(true, count_call));
 
   const struct {
     const char* name;
@@ -164,15 +165,14 @@ TEST_F(OptionsTest, HandlerRunsAfterEveryAcceptedValueOnly) {
   }
 }
 
-TEST_F(OptionsTest, UnknownNameLookupAddsPublishedButton) {
-  EXPECT_EQ(options.count("Nothing"), 0u);
-  options["Nothing"] = "1";
-  EXPECT_EQ(options.count("nothing"), 1u);
-  std::ostringstream os;
-  os << options;
-  const std::string listing = os.str();
-  EXPECT_EQ(listing.substr(listing.size() - 32), "\noption name Nothing type button");
+#ifndef NDEBUG
+// The engine names only options it offers: a look-up of any other name is
+// a fault, never a new option.
+TEST_F(OptionsTest, LookingUpAnUnknownNameStops) {
+  EXPECT_DEATH((void)int(options["Nothing"]), "offered");
+  EXPECT_DEATH(options["Multi PV"] = "3", "offered");
 }
+#endif
 
 TEST_F(OptionsTest, UnpublishedOptionsCanBeSetButAreNotListed) {
   options["Threads"] = "4";

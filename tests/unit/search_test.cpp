@@ -81,8 +81,7 @@ Answer search_with(Position& pos, const Search::LimitsType& limits, Search::Stat
   Answer a;
   {
     CoutCapture capture;
-    Search::uciGoCommandInitiated = true;
-    Threads.start_to_get_best_move(pos, limits, searchMoves, states);
+    Threads.start_to_get_best_move(pos, limits, searchMoves, states, client_search_hooks());
     Threads.wait_for_think_finished();
     a.text = capture.str();
   }
@@ -282,7 +281,7 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     init_search();
     if (!Options.count("MultiPV"))
-      UCI::init(Options);
+      UCI::init_options(Options);
     Options["MultiPV"] = std::string("1");
     Options["Skill Level"] = std::string("20");
     Options["Contempt Factor"] = std::string("0");
@@ -291,6 +290,35 @@ class SearchTest : public ::testing::Test {
   }
   RuleGuard guard;
 };
+
+// What a starter learns through its hooks, in order: the move on the
+// position after it, then the answer with the reply on the root; a starter
+// without an "info" hook gets no line printed for it.
+TEST_F(SearchTest, HooksReportTheMoveThenTheAnswer) {
+  Position pos;
+  ASSERT_TRUE(pos.set(startBoards[1].openings[0].fen, nullptr));
+  pos.updateVariablePieceValues();
+  pos.recompute_scores();
+  std::vector<std::string> calls;
+  Search::SearchHooks hooks;
+  hooks.on_finished = [&calls](const Position& afterMove, const Search::SearchResult& result) {
+    calls.push_back("finished " + move_to_uci(result.best, false) + " " +
+                    white_or_black(afterMove.side_to_move()));
+  };
+  hooks.on_bestmove = [&calls](const Position& root, const Search::SearchResult& result) {
+    calls.push_back(std::string("bestmove ") + white_or_black(root.side_to_move()) + (result.ponder ? " reply" : ""));
+  };
+  Search::LimitsType limits;
+  limits.depth = 3;
+  CoutCapture capture;
+  Threads.start_to_get_best_move(pos, limits, {}, std::make_shared<Search::StateStack>(), hooks);
+  Threads.wait_for_think_finished();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].substr(calls[0].size() - 5), "BLACK");
+  EXPECT_EQ(calls[0].substr(0, 9), "finished ");
+  EXPECT_EQ(calls[1], "bestmove WHITE reply");
+  EXPECT_EQ(capture.str(), "");
+}
 
 // ---------------------------------------------------------------------------
 // Forced wins and losses

@@ -16,6 +16,7 @@
 #include "evaluate.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "uci.h"
 #include "ucioption.h"
 
 inline void init_engine_tables() {
@@ -29,7 +30,7 @@ inline void init_engine_tables() {
     pos.clear();
     pos.initSiege(false);
     if (Options.empty())
-      UCI::init(Options);
+      UCI::init_options(Options);
     Eval::init();
     EndGames::init();
   });

@@ -23,7 +23,7 @@ class TimeManagerTest : public ::testing::Test {
   void SetUp() override {
     init_engine_tables();
     if (Options.empty())
-      UCI::init(Options);
+      UCI::init_options(Options);
     for (const char* name : OptionNames)
       saved.push_back(Options[name]);
   }

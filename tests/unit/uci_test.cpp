@@ -138,7 +138,7 @@ class SetOption : public ::testing::Test {
  protected:
   void SetUp() override {
     Options.clear();
-    UCI::init(Options);
+    UCI::init_options(Options);
   }
   void TearDown() override { Options.clear(); }
 
@@ -251,7 +251,7 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     init_engine_tables();
     Options.clear();
-    UCI::init(Options);
+    UCI::init_options(Options);
   }
   void TearDown() override {
     {
