@@ -30,6 +30,7 @@
 #include "position.h"
 #include "rkiss.h"
 #include "search.h"
+#include "thread.h"
 
 namespace {
 
@@ -215,5 +216,6 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Threads.exit();
   return 0;
 }

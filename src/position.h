@@ -26,8 +26,8 @@ class Position;
 
 // ---------------------------------------------------------------------------
 // Rule switches (ints used as booleans unless stated). Read directly by the
-// move rules and the evaluation; written only between searches, by set-up
-// and the game-settings commands. `bondsmen_leaders` is declared in types.h.
+// move rules and the evaluation; written only between searches, through
+// rule_settings.h. `bondsmen_leaders` is declared in types.h.
 
 extern int do_promotions;         // promotion by capture
 extern int do_base_promotions;    // promotion on reaching the enemy base corner
@@ -103,8 +103,7 @@ struct SiegeSettings {
   bool operator==(const SiegeSettings&) const = default;
 };
 
-// Fixed tables of the siege rules and scores, filled once when the command
-// loop starts.
+// Fixed tables of the siege rules and scores, filled once at start-up.
 extern Bitboard siege1BoardHalf[2];      // white: ranks 1-4, black: ranks 5-8
 extern Bitboard siegeSwordSquaresBB[2];  // [0]: squares with file + rank even
 extern int siege1CaptiveValue;

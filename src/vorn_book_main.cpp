@@ -15,6 +15,7 @@
 #include "book_maker.h"
 #include "misc.h"
 #include "position.h"
+#include "thread.h"
 #include "uci.h"
 
 namespace {
@@ -164,18 +165,23 @@ int show_book(const std::vector<std::string>& args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  ignore_file_size_signal();
-  if (argc < 2)
-    return usage();
-  BookMaker::init();
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "make")
     return make_book(args);
   if (command == "show")
     return show_book(args);
   return usage();
+}
+
+}  // namespace
+
+// The games are replayed as a session of the engine plays them.
+int main(int argc, char* argv[]) {
+  if (argc < 2)
+    return usage();
+  UCI::start_engine();
+  UCI::new_session();
+  const int status = run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+  Threads.exit();
+  return status;
 }
