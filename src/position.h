@@ -386,6 +386,11 @@ class Position {
   bool is_demotion_move(Square from, Square to) const;
   PieceType demotionType(Piece piece) const;
   bool is_exchange_move(Square from, Square to) const;
+  // Whether from-to is an exchange the generator makes: the exchange rule,
+  // with a vorn sword exchanging with an archer only.
+  bool formsExchange(Square from, Square to) const {
+    return is_exchange_move(from, to) && (type_of(board[from]) != VORN_SWORD || type_of(board[to]) == ARCHER);
+  }
   PieceType exchangeType(Piece piece, Piece targetPiece, PieceType& newMoverType) const;
   PieceType colorHasBasePromotablePieces(Color c) const;
   // The move type and siege kind of a from-to pair, as the move reader
@@ -414,10 +419,18 @@ class Position {
 
   // The standard siege set-up of the active mode (the position's siege
   // settings and fields); with tablesDone false the siege score tables are
-  // filled first, once, when the command loop starts.
+  // filled first, once, at start-up.
   void initSiege(bool tablesDone);
   // The siege kind a from-to pair of the given move type carries.
   SiegeType siegeTypeOf(Square from, Square to, MoveType mt) const;
+  // A captive hand-over: with siege exchanges on, the holder of the
+  // captive passes it to a friendly piece and nothing moves. It is neither
+  // a capture nor an exchange.
+  bool is_captive_handover(Move m) const {
+    const Piece target = board[to_square(m)];
+    return siege_type_of(m) == CAPTIVE_TRANSFER && type_of(m) != EXCHANGE && (do_siege1 || do_siege2) &&
+           do_siege1_exchanges && target != NO_PIECE && color_of(target) == sideToMove;
+  }
   bool isSiege1Win(Color& winner) const;
   bool isSiegeWin(Color& winner) const { return isSiege1Win(winner); }
   bool gameIsOver(Color& winner) const;
