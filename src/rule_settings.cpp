@@ -46,16 +46,18 @@ constexpr int default_of(const int* variable) {
 
 }  // namespace
 
-int bondsmen_leaders = default_of(&bondsmen_leaders);
-int do_base_promotions = default_of(&do_base_promotions);
-int do_promotions = default_of(&do_promotions);
-int do_exchanges = default_of(&do_exchanges);
-int sword_can_capture_sliders = default_of(&sword_can_capture_sliders);
-int magician_can_demote_vorn = default_of(&magician_can_demote_vorn);
-int magician_extended_demotion_sqs = default_of(&magician_extended_demotion_sqs);
-int magician2_extended_demotion_sqs = default_of(&magician2_extended_demotion_sqs);
-int do_siege1_exchanges = default_of(&do_siege1_exchanges);
-int do_demotions = default_of(&do_demotions);
+// Each switch starts at the default of its row, fixed when the program is
+// built, before any start-up code reads it.
+constinit int bondsmen_leaders = default_of(&bondsmen_leaders);
+constinit int do_base_promotions = default_of(&do_base_promotions);
+constinit int do_promotions = default_of(&do_promotions);
+constinit int do_exchanges = default_of(&do_exchanges);
+constinit int sword_can_capture_sliders = default_of(&sword_can_capture_sliders);
+constinit int magician_can_demote_vorn = default_of(&magician_can_demote_vorn);
+constinit int magician_extended_demotion_sqs = default_of(&magician_extended_demotion_sqs);
+constinit int magician2_extended_demotion_sqs = default_of(&magician2_extended_demotion_sqs);
+constinit int do_siege1_exchanges = default_of(&do_siege1_exchanges);
+constinit int do_demotions = default_of(&do_demotions);
 
 const RuleSwitch* find_rule_directive(const std::string& word) {
   for (const RuleSwitch& s : RuleSwitches)
