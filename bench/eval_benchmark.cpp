@@ -30,6 +30,7 @@
 #include "position.h"
 #include "rkiss.h"
 #include "search.h"
+#include "thread.h"
 
 namespace {
 
@@ -62,16 +63,14 @@ void fail(const std::string& message) {
 }
 
 // Puts the rules of a new game of the given type into effect and sets up its
-// start board, with the set-up the tests use. The rule switches, siege
-// settings, piece values and the evaluation's rule-dependent weights are
-// process-wide, so every benchmark calls this before it measures, and no
+// start board, with the set-up the tests use (which applies the rules,
+// the evaluation's weights and the piece values with them, so that every
+// material entry is stale). The rule switches, siege settings, piece
+// values and the evaluation's rule-dependent weights are process-wide, so every benchmark calls this before it measures, and no
 // two game types are ever measured under each other's settings.
 void enter_game(GameSet& game) {
   if (!setup_game(game.start, game.board->name, "", ""))
     fail(std::string("the start board of ") + game.board->name + " is refused");
-  // The refreshed piece values have made every material entry stale; the
-  // evaluation's own weights follow the rules.
-  Eval::init();
 }
 
 // Random legal games from the start board until the set is full. Every
@@ -215,5 +214,6 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Threads.exit();
   return 0;
 }

@@ -4,14 +4,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "bitboard.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
-#include "piecevalues.h"
 #include "position.h"
+#include "rule_settings.h"
 #include "uci.h"
-#include "ucioption.h"
 
 namespace BookMaker {
 
@@ -33,11 +31,6 @@ class OutputCapture {
   std::ostringstream buffer;
   std::streambuf* old;
 };
-
-// The game type and rules of a new game, as a settings text.
-constexpr const char* NewGameSettings =
-    "board magician bondsmenLeaders 1 basePromotions 1 capturePromotions 0 exchanges 1 swordsCaptureMounts 0 "
-    "magicianDemotesVorn 1 magicianExtendedDemotionSqs 0 powerMagicianExtendedDemotionSqs 0 siegeExchanges 1";
 
 // Points of a move by the result of its game, for the side that played it.
 constexpr int WIN_POINTS = 2, UNDECIDED_POINTS = 1, LOSS_POINTS = 0;
@@ -82,29 +75,14 @@ bool set_up(Position& pos, const std::string& fen, std::string& error) {
 
 }  // namespace
 
-void init() {
-  UCI::init(Options);
-  Bitboards::init();
-  Zobrist::init();
-  updateVariablePieceValues(false);
-  updateBasePromotablePieces();
-  Position pos;
-  pos.clear();
-  pos.initSiege(false);
-  // The engine fixes the lowest leader type when its command loop starts,
-  // under the default rules, and keeps it whatever a game file says; the
-  // games it saved were played with that value.
-  lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
-}
-
 // ---------------------------------------------------------------------------
 // Game settings
 
 void apply_game_settings(const GameFile& game, std::string& notes) {
   OutputCapture capture;
-  setGameSettings(NewGameSettings, true);
+  RuleSet::new_game().restore();
   applyGameFileSettings(game);
-  setupMagicianExtendedDemotionBB();
+  apply_rules();
   notes = capture.text();
 }
 

@@ -19,9 +19,6 @@
 
 namespace BookMaker {
 
-// Builds the tables the rules of play need; once, before anything else.
-void init();
-
 // Puts a game's type and rules into effect: first those of a new game
 // (the magician game, every switch at its default), then the settings
 // block of the game file, read as the console's "open" reads it (a file

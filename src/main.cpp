@@ -5,9 +5,7 @@
 
 #include "misc.h"
 #include "thread.h"
-#include "tt.h"
 #include "uci.h"
-#include "ucioption.h"
 
 namespace {
 
@@ -42,7 +40,6 @@ constexpr const char* Usage =
 
 }  // namespace
 
-// Start-up sizes the transposition table last, from the option "Hash".
 int main(int argc, char* argv[]) {
   // The two options of every program are answered alone, before start-up;
   // any other words are a command line, as for the engine they always were.
@@ -58,7 +55,6 @@ int main(int argc, char* argv[]) {
   std::cout << engine_info(false) << std::endl;
 
   UCI::start_engine();
-  TT->set_size(size_t(int(Options["Hash"])));
 
   // The arguments, each followed by one blank, form the one command line
   // of a run that ends after it.

@@ -286,7 +286,7 @@ template <PieceType Pt>
   Bitboard b = StepAttacksBB[ARCHER][from];
   while (b) {
     const Square s = pop_lsb(&b);
-    if (bool(g.exchangePartners<Pt>() & s) != formsExchange(g.pos, from, s))
+    if (bool(g.exchangePartners<Pt>() & s) != g.pos.formsExchange(from, s))
       return false;
   }
   return true;
@@ -311,26 +311,22 @@ inline Bitboard reachBound(Square from) {
 struct LegalityShortcut {
   Bitboard pinned;
   Bitboard unsafeOrigins;
-  Bitboard friendly, towers;
-  bool several, safeWalks, siege, siege2;
+  Bitboard towers;
+  bool several, safeWalks, siege2;
   int failed;  // moves marked as failing the test
 
   explicit LegalityShortcut(const GenState& g)
       : pinned(g.pos.pinned_pieces()),
         unsafeOrigins(g.multipleLeaders ? Bitboard(0) : pinned | g.leaderBB),
-        friendly(g.friendly),
         towers(g.towers),
         several(g.multipleLeaders),
         safeWalks(several || !g.inCheck),
-        siege(g.siege),
         siege2(do_siege2),
         failed(0) {}
 
-  bool surelyLegal(Move m) const {
-    const SiegeType sk = siege_type_of(m);
+  bool surelyLegal(const Position& pos, Move m) const {
     return safeWalks && type_of(m) <= PROMOTION && !(unsafeOrigins & from_square(m)) && !(towers & to_square(m)) &&
-           !(siege2 && sk == CAPTIVE_DROPOFF) &&
-           (several || !siege || sk != CAPTIVE_TRANSFER || !(friendly & to_square(m)));
+           !(siege2 && siege_type_of(m) == CAPTIVE_DROPOFF) && (several || !pos.is_captive_handover(m));
   }
 
   // Whether the plain moves and promotions of a piece of type Pt on `from`
@@ -341,7 +337,7 @@ struct LegalityShortcut {
     return safeWalks && !(unsafeOrigins & from) && !(g.carriers & from) && !(g.towers & reachBound<Pt>(from));
   }
 
-  bool isLegal(const Position& pos, Move m) const { return surelyLegal(m) || pos.pl_move_is_legal(m, pinned); }
+  bool isLegal(const Position& pos, Move m) const { return surelyLegal(pos, m) || pos.pl_move_is_legal(m, pinned); }
 
   // Marks, by a score of 1, the moves of [first, last) that would leave the
   // leader in danger.

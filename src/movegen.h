@@ -25,13 +25,6 @@ MoveStack* generate(const Position& pos, MoveStack* list);
 template <GenType T>
 MoveStack* generate2(const Position& pos, MoveStack* list);
 
-// Whether from-to is an exchange the generator makes: the exchange rule,
-// with a vorn sword exchanging with an archer only.
-inline bool formsExchange(const Position& pos, Square from, Square to) {
-  return pos.is_exchange_move(from, to) &&
-         (type_of(pos.piece_on(from)) != VORN_SWORD || type_of(pos.piece_on(to)) == ARCHER);
-}
-
 // Prints the moves of category T: a newline, the title, " moves: ", ".."
 // for Black, then each move and its siege kind, and a line end. A category
 // that does not fit the check state of the position lists nothing.

@@ -41,14 +41,6 @@ std::string designator(PieceType pt) {
   return text;
 }
 
-// A captive hand-over: the captive passes to a friendly piece and nothing
-// moves. It is neither a capture nor an exchange.
-bool is_captive_handover(const Position& pos, Move m) {
-  const Piece target = pos.piece_on(to_square(m));
-  return type_of(m) != EXCHANGE && siege_type_of(m) == CAPTIVE_TRANSFER && (do_siege1 || do_siege2) &&
-         do_siege1_exchanges && target != NO_PIECE && color_of(target) == pos.side_to_move();
-}
-
 // A promotion on the enemy base may be declined: the piece moves in and
 // keeps its type. The squares alone read as the promotion, so the declined
 // move is written and read with the letter of the type the piece keeps (a
@@ -75,7 +67,7 @@ std::string disambiguation(const Position& pos, Move m) {
   // cannot find the other magicians from the destination; and a captive
   // hand-over goes to any neighbour, outside the reach. Then each piece of
   // the kind is tried. Every other reach is symmetric.
-  if (pt != MAGICIAN && pt != MAGICIAN2 && !is_captive_handover(pos, m))
+  if (pt != MAGICIAN && pt != MAGICIAN2 && !pos.is_captive_handover(m))
     others &= pos._attacks_from(pc, to, pos.pieces(), true);
   if (!others)
     return std::string();
@@ -209,7 +201,7 @@ std::string move_to_san(Position& pos, Move m, int form, bool mustBeLegal) {
   if (pos.is_tt_move_legal(m))
     san += disambiguation(pos, m);
 
-  const bool handover = is_captive_handover(pos, m);
+  const bool handover = pos.is_captive_handover(m);
   if (target != NO_PIECE && !pos.is_exchange_move(from, to) && !handover)
     san += 'x';
   san += square_to_string(to);

@@ -26,8 +26,8 @@ class Position;
 
 // ---------------------------------------------------------------------------
 // Rule switches (ints used as booleans unless stated). Read directly by the
-// move rules and the evaluation; written only between searches, by set-up
-// and the game-settings commands. `bondsmen_leaders` is declared in types.h.
+// move rules and the evaluation; written only between searches, through
+// rule_settings.h. `bondsmen_leaders` is declared in types.h.
 
 extern int do_promotions;         // promotion by capture
 extern int do_base_promotions;    // promotion on reaching the enemy base corner
@@ -74,9 +74,6 @@ struct StartBoard {
 
 constexpr int GAME_TYPE_NB = 5;
 extern const StartBoard startBoards[GAME_TYPE_NB];
-// The index of the current game type in startBoards; the front end
-// chooses it, the opening rule of the search reads it.
-extern int gameType;
 
 // ---------------------------------------------------------------------------
 // Siege settings
@@ -106,8 +103,7 @@ struct SiegeSettings {
   bool operator==(const SiegeSettings&) const = default;
 };
 
-// Fixed tables of the siege rules and scores, filled once when the command
-// loop starts.
+// Fixed tables of the siege rules and scores, filled once at start-up.
 extern Bitboard siege1BoardHalf[2];      // white: ranks 1-4, black: ranks 5-8
 extern Bitboard siegeSwordSquaresBB[2];  // [0]: squares with file + rank even
 extern int siege1CaptiveValue;
@@ -390,6 +386,11 @@ class Position {
   bool is_demotion_move(Square from, Square to) const;
   PieceType demotionType(Piece piece) const;
   bool is_exchange_move(Square from, Square to) const;
+  // Whether from-to is an exchange the generator makes: the exchange rule,
+  // with a vorn sword exchanging with an archer only.
+  bool formsExchange(Square from, Square to) const {
+    return is_exchange_move(from, to) && (type_of(board[from]) != VORN_SWORD || type_of(board[to]) == ARCHER);
+  }
   PieceType exchangeType(Piece piece, Piece targetPiece, PieceType& newMoverType) const;
   PieceType colorHasBasePromotablePieces(Color c) const;
   // The move type and siege kind of a from-to pair, as the move reader
@@ -418,10 +419,18 @@ class Position {
 
   // The standard siege set-up of the active mode (the position's siege
   // settings and fields); with tablesDone false the siege score tables are
-  // filled first, once, when the command loop starts.
+  // filled first, once, at start-up.
   void initSiege(bool tablesDone);
   // The siege kind a from-to pair of the given move type carries.
   SiegeType siegeTypeOf(Square from, Square to, MoveType mt) const;
+  // A captive hand-over: with siege exchanges on, the holder of the
+  // captive passes it to a friendly piece and nothing moves. It is neither
+  // a capture nor an exchange.
+  bool is_captive_handover(Move m) const {
+    const Piece target = board[to_square(m)];
+    return siege_type_of(m) == CAPTIVE_TRANSFER && type_of(m) != EXCHANGE && (do_siege1 || do_siege2) &&
+           do_siege1_exchanges && target != NO_PIECE && color_of(target) == sideToMove;
+  }
   bool isSiege1Win(Color& winner) const;
   bool isSiegeWin(Color& winner) const { return isSiege1Win(winner); }
   bool gameIsOver(Color& winner) const;

@@ -343,14 +343,7 @@ CheckInfo::CheckInfo(const Position& pos)
 // Whether the moving piece leaves its square: not for demotions and
 // exchanges, nor for a hand-over of the captive to a friendly piece.
 bool Position::piece_moves(Move m) const {
-  if (type_of(m) == DEMOTION || type_of(m) == EXCHANGE)
-    return false;
-  if (siege_type_of(m) == CAPTIVE_TRANSFER && (do_siege1 || do_siege2) && do_siege1_exchanges) {
-    const Piece target = board[to_square(m)];
-    if (target != NO_PIECE && color_of(target) == sideToMove)
-      return false;
-  }
-  return true;
+  return type_of(m) != DEMOTION && type_of(m) != EXCHANGE && !is_captive_handover(m);
 }
 
 // The enemy pieces of c that could capture c's leader (m null), or those of

@@ -83,8 +83,7 @@ bool Position::_is_tt_move_legal(Move m) const {
 
   // 2. The destination: empty or enemy; friendly only for an exchange or a
   // hand-over of the captive.
-  const bool handOver = siege && do_siege1_exchanges && sk == CAPTIVE_TRANSFER && mt != EXCHANGE &&
-                        target != NO_PIECE && color_of(target) == us;
+  const bool handOver = is_captive_handover(m);
   if (target != NO_PIECE && color_of(target) == us && mt != EXCHANGE && !handOver)
     return false;
 
@@ -114,7 +113,7 @@ bool Position::_is_tt_move_legal(Move m) const {
       }
       break;
     case EXCHANGE:
-      if (inCheck || !(StepAttacksBB[ARCHER][from] & to) || !formsExchange(*this, from, to)) {
+      if (inCheck || !(StepAttacksBB[ARCHER][from] & to) || !formsExchange(from, to)) {
         ++failedPseudoLegalExchanges;
         return false;
       }
@@ -122,7 +121,7 @@ bool Position::_is_tt_move_legal(Move m) const {
     default: {
       // A plain move whose squares form a demotion or an exchange is none.
       if (is_demotion_move(from, to) || (!handOver && is_exchange_move(from, to)) ||
-          (handOver && formsExchange(*this, from, to))) {
+          (handOver && formsExchange(from, to))) {
         ++failedPseudoLegalNormal;
         return false;
       }

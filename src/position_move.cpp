@@ -145,8 +145,7 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo&, bool moveIsCh
   ++ml_ix;
 
   // Handing the captive to a friendly piece: nothing moves.
-  st->isSiege1Exchange = siegeOn && do_siege1_exchanges && siege_type_of(m) == CAPTIVE_TRANSFER &&
-                         mt != EXCHANGE && captured != NO_PIECE && color_of(captured) == us;
+  st->isSiege1Exchange = is_captive_handover(m);
   const bool isSiege1Exchange = st->isSiege1Exchange;
   VORN_ASSERT(captured == NO_PIECE || (color_of(captured) == them || type_of(m) == EXCHANGE || isSiege1Exchange));
 

@@ -1,28 +1,11 @@
 // The rules that change piece types: promotion (by capture or on the enemy
 // base corner), demotion by magicians, and exchanges between friendly
-// pieces; the rule switches that turn them on and off; and the table of
-// game types with their start boards.
+// pieces; and the table of game types with their start boards. The switches
+// that turn the rules on and off live with their table (rule_settings.cpp).
 #include <iostream>
 
 #include "piecevalues.h"
 #include "position.h"
-
-// ---------------------------------------------------------------------------
-// Rule switches, with the values the game starts with
-
-int bondsmen_leaders = 1;
-int do_base_promotions = 1;
-int do_promotions = 0;
-int do_exchanges = 1;
-int sword_can_capture_sliders = 0;
-int magician_can_demote_vorn = 1;
-int magician_extended_demotion_sqs = 0;
-int magician2_extended_demotion_sqs = 0;
-int do_siege1_exchanges = 1;
-int do_demotions = 1;
-int do_siege1 = 0;
-int do_siege2 = 0;
-int lowest_vorn_piece_value = VORN;
 
 PieceType basePromotablePieces[8];
 
@@ -44,8 +27,6 @@ const StartBoard startBoards[GAME_TYPE_NB] = {
       {START_SQUARES_BB, "wfwma3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AMWFW w 0 1"}},
      NO_TYPE},
     {4, "rescuevorn", {{START_SQUARES_BB, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"}, {0, ""}}, NO_TYPE}};
-
-int gameType = 1;
 
 // ---------------------------------------------------------------------------
 // Promotion

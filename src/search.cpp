@@ -27,6 +27,7 @@
 #include "piecevalues.h"
 #include "position.h"
 #include "rkiss.h"
+#include "rule_settings.h"
 #include "thread.h"
 #include "timeman.h"
 #include "tt.h"

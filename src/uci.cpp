@@ -32,7 +32,6 @@ int skillLevelBlack = 0;
 int computerOnComputer = 0;
 bool hasSetWhiteTT = false;
 std::atomic<bool> computerStillMoving{false};
-const char* StartFEN = startBoards[1].openings[0].fen;
 int msgLevel = 0;
 int MessageLevel = 0;
 std::string searchFen;
@@ -63,8 +62,7 @@ void print_board(const Position& pos) { std::cout << pos.pretty(MOVE_NONE, true,
 // those before. The evaluation's rule-dependent weights follow as well.
 // True when the game text still stands.
 bool rebuild_under_new_rules(const GameSnapshot& before) {
-  Eval::init();
-  loopPosition.updateVariablePieceValues();
+  apply_rules(&loopPosition);
   if (setupBoardPosition(loopPosition, searchFen, false))
     return true;
   show_new_game(false, before);
@@ -111,63 +109,29 @@ void print_help() {
 }
 
 // ---------------------------------------------------------------------------
-// Rules directives: each on/off word pair names one switch.
+// Rules directives
 
-struct RuleDirective {
-  const char* on;
-  const char* off;
-  int* rule;
-};
-
-const RuleDirective RuleDirectives[] = {
-    {"bondsmenleaders", "nobondsmenleaders", &bondsmen_leaders},
-    {"basepromotions", "nobasepromotions", &do_base_promotions},
-    {"capturepromotions", "nopromotions", &do_promotions},
-    {"exchanges", "noexchanges", &do_exchanges},
-    {"swordscapturemounts", "noswordscapturemounts", &sword_can_capture_sliders},
-    {"magiciandemotesvorn", "nomagiciandemotesvorn", &magician_can_demote_vorn},
-    {"siegeexchanges", "nosiegeexchanges", &do_siege1_exchanges},
-};
-
-// The two reach settings take a number of extra squares, 0 to 2.
-struct ReachDirective {
-  const char* word;
-  int* reach;
-  const char* rangeMessage;
-};
-
-const ReachDirective ReachDirectives[] = {
-    {"magicianextendeddemotionsqs", &magician_extended_demotion_sqs,
-     "? magician extended demotion squares must be in range [0-2]\n"},
-    {"powermagicianextendeddemotionsqs", &magician2_extended_demotion_sqs,
-     "? power magician extended demotion squares must be in range [0-2]\n"},
-};
-
-// Applies one directive word (reading the reach number after a reach word);
-// false when the word is no directive.
+// Applies one directive word of the rule switches (reading the number
+// after a reach word); false when the word is no directive.
 bool apply_directive(const std::string& word, std::istringstream& is) {
-  for (const RuleDirective& d : RuleDirectives)
-    if (word == d.on || word == d.off) {
-      *d.rule = word == d.on;
-      return true;
-    }
-  for (const ReachDirective& d : ReachDirectives)
-    if (word == d.word) {
-      // A missing number means no extra reach; a word that is no number
-      // is out of range like any other bad number.
-      std::string number;
-      int n = 0;
-      if (is >> number) {
-        const IntReading reading = read_int(number, NumberForm::WORD);
-        n = reading.whole && reading.inRange ? reading.value : -1;
-      }
-      if (n < 0 || n > 2)
-        std::cout << d.rangeMessage;
-      else
-        *d.reach = n;
-      return true;
-    }
-  return false;
+  const RuleSwitch* s = find_rule_directive(word);
+  if (!s)
+    return false;
+  if (!s->outOfRange) {
+    set_rule_switch(*s, word == s->onWord);
+    return true;
+  }
+  // A missing number means no extra reach; a word that is no number is
+  // out of range like any other bad number.
+  std::string number;
+  int n = 0;
+  if (is >> number) {
+    const IntReading reading = read_int(number, NumberForm::WORD);
+    n = reading.whole && reading.inRange ? reading.value : -1;
+  }
+  if (!set_rule_switch(*s, n))
+    std::cout << s->outOfRange;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +235,6 @@ void cmd_new_game(CommandContext& ctx) {
     setGameSettings(settings, true);
     rebuild_under_new_rules(before);
   }
-  setupMagicianExtendedDemotionBB();
 }
 
 void cmd_is_ready(CommandContext&) { sync_cout << "readyok" << sync_endl; }
@@ -778,41 +741,47 @@ void UCI::start_engine() {
   UCI::init_options(Options);
   Bitboards::init();
   Zobrist::init();
+  // The siege score tables; a position of no siege game fills them.
+  Position().initSiege(false);
   Search::init();
-  Eval::init();
+  apply_rules();
   EndGames::init();
   Threads.init();
+  TT->set_size(size_t(int(Options["Hash"])));
 }
 
-void UCI::loop(const std::string& args) {
-  // A siege mode left on by the rules decides the game type.
-  if (do_siege1 || do_siege2) {
-    gameType = do_siege1 ? 3 : 4;
-    StartFEN = startBoards[gameType].openings[0].fen;
-  }
-  if (!loopPosition.set(StartFEN, nullptr)) {
-    waitForInput();
-    return;
-  }
-  loopPosition.initSiege(false);
-  loopPosition.updateVariablePieceValues();
-  updateBasePromotablePieces();
+UCI::SessionStart UCI::new_session() {
+  follow_siege_mode();
+  if (!loopPosition.set(StartFEN, nullptr))
+    return SessionStart::NO_START_BOARD;
+  apply_rules(&loopPosition);
+  fix_lowest_leader_type();
 
   rix = rix_last = 0;
   MVHint = MOVE_NONE;
   defaultMoveTime = 3.0;
   blackMoveTime = 0;
   skillLevel = skillLevelBlack = 0;
-  computerOnComputer = 0;
-  hasSetWhiteTT = false;
+  setComputerOnComputer("off", false);
   MessageLevel = OutputLevelFlags[msgLevel];
-  lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
 
-  if (!initializeFEN(searchFen, StartFEN) || !setupBoardPosition(loopPosition, searchFen, false)) {
-    loopPosition.displayBoardOnly();
-    std::cout << "Bad fen and/or moves" << std::endl;
-    waitForInput();
-    std::exit(0);
+  if (!initializeFEN(searchFen, StartFEN) || !setupBoardPosition(loopPosition, searchFen, false))
+    return SessionStart::NO_GAME_TEXT;
+  return SessionStart::READY;
+}
+
+void UCI::loop(const std::string& args) {
+  switch (new_session()) {
+    case SessionStart::READY:
+      break;
+    case SessionStart::NO_START_BOARD:
+      waitForInput();
+      return;
+    case SessionStart::NO_GAME_TEXT:
+      loopPosition.displayBoardOnly();
+      std::cout << "Bad fen and/or moves" << std::endl;
+      waitForInput();
+      std::exit(0);
   }
   print_board(loopPosition);
   std::cout << "Type ? for help" << std::endl;

@@ -11,19 +11,33 @@
 #include <string>
 #include <vector>
 
+#include "rule_settings.h"
 #include "search.h"
 #include "types.h"
 
 class Position;
-struct StartBoard;
 namespace UCI {
 class OptionsMap;
 
-// The engine's start-up, in its order: the file size limit's signal
-// ignored, the options, so that every later step can read them, then the
-// tables, the search and the threads. The hash table is sized by the
-// caller.
+// The engine's start-up, which leaves it ready to play, in its order: the
+// file size limit's signal ignored; the options, so that every later step
+// can read them; the tables of the board, the keys, the siege scores and
+// the search; the rules in effect applied (apply_rules) with the endgame
+// tables; the threads; and last the hash table, sized by the option "Hash".
 void start_engine();
+// How the opening of a session went.
+enum class SessionStart {
+  READY,
+  NO_START_BOARD,  // the start board of the game type does not set up
+  NO_GAME_TEXT,    // its game text does not
+};
+// The opening of a session of the command loop: a siege mode left on
+// chooses the game type (follow_siege_mode); the loop's position is set to
+// its start board and the rules are applied following it; the lowest
+// leader type is fixed for the session; the console settings, the
+// computer-against-computer mode, the moves taken back, the hint and the
+// message switches are reset; and the game text of a new game is set up.
+SessionStart new_session();
 // Runs the command loop. A non-empty args is the only command line: it is
 // executed and the loop ends.
 void loop(const std::string& args);
@@ -52,7 +66,6 @@ extern int skillLevelBlack;      // console depth limit of Black, 0 = default
 extern int computerOnComputer;   // the computer plays both sides
 extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
 extern std::atomic<bool> computerStillMoving;  // a search started by "go" or "g" is running
-extern const char* StartFEN;      // start board of the current game type
 extern int msgLevel;              // console message level 0..2
 extern int MessageLevel;          // output switches of the message level (bit set)
 extern std::string searchFen;     // the game text: "fen " FEN " startpos moves " moves
@@ -251,23 +264,18 @@ bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out
 void applyGameFileSettings(const GameFile& game);
 
 // Game settings
-// The game type named name, nullptr when there is none.
-const StartBoard* find_start_board(const std::string& name);
-// Makes b the current game type, with its siege mode and start board.
-void select_game_type(const StartBoard& b);
-// The game type, the rule switches and the game (its text, the moves taken
+// The rules with the game type, and the game (its text, the moves taken
 // back, the hint). Not every game type sets up under every rule (the
 // rescuevorn board has only bondsmen to lead White), so a change of
 // settings under which not even the start board sets up is taken back.
 struct GameSnapshot {
-  int type;
-  std::vector<int> rules;
+  RuleSet rules;
   std::string gameText;
   int takenBack;
   Move hint;
   static GameSnapshot current();
-  // Puts it all back, with the tables that follow the rules, and sets the
-  // game up again on the loop's position.
+  // Puts it all back, the rules applied following the loop's position, and
+  // sets the game up again on that position.
   void restore() const;
 };
 // Shows the loop's position as a new game: when gameTextSetUp is false the

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "evaluate.h"
 #include "misc.h"
 #include "numbers.h"
 #include "position.h"
+#include "rule_settings.h"
 #include "tt.h"
 #include "uci.h"
 #include "ucioption.h"
@@ -18,36 +18,6 @@
 // Game settings
 
 namespace {
-
-// The rule settings of a settings text, in the order they are applied: the
-// switches are on or off, the two reach settings count extra squares.
-struct SettingKey {
-  const char* key;
-  int* rule;
-  int maxValue;  // 1 for a switch
-};
-
-const SettingKey RuleKeys[] = {
-    {"bondsmenLeaders", &bondsmen_leaders, 1},
-    {"basePromotions", &do_base_promotions, 1},
-    {"capturePromotions", &do_promotions, 1},
-    {"exchanges", &do_exchanges, 1},
-    {"magicianDemotesVorn", &magician_can_demote_vorn, 1},
-    {"swordsCaptureMounts", &sword_can_capture_sliders, 1},
-    {"magicianExtendedDemotionSqs", &magician_extended_demotion_sqs, 2},
-    {"powerMagicianExtendedDemotionSqs", &magician2_extended_demotion_sqs, 2},
-    {"siegeExchanges", &do_siege1_exchanges, 1},
-};
-
-// The rules read every switch as on or off, and a demotion reach beyond two
-// squares has no table: any other number turns a switch on and leaves a
-// reach as it was.
-void set_rule(const SettingKey& k, int value) {
-  if (k.maxValue == 1)
-    *k.rule = value != 0;
-  else if (value >= 0 && value <= k.maxValue)
-    *k.rule = value;
-}
 
 // A move time from a file replaces the current one only when the console
 // would accept it (a finite number of seconds in minSeconds..180, 0
@@ -60,45 +30,12 @@ void set_move_time(double& time, const std::string& word, bool zeroAllowed) {
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
-// The tables that follow the rules: the evaluation's weights, the
-// magicians' demotion reach and the piece values.
-void follow_the_rules(Position& pos) {
-  Eval::init();
-  setupMagicianExtendedDemotionBB();
-  pos.updateVariablePieceValues();
-}
-
 }  // namespace
 
-const StartBoard* find_start_board(const std::string& name) {
-  for (const StartBoard& b : startBoards)
-    if (name == b.name)
-      return &b;
-  return nullptr;
-}
-
-// The start board follows the game type, so that "position startpos", a
-// game text on "startpos moves" and the reset after a client's search all
-// use the board of the game being played.
-void select_game_type(const StartBoard& b) {
-  gameType = b.type;
-  do_siege1 = b.type == 3;
-  do_siege2 = b.type == 4;
-  StartFEN = b.openings[0].fen;
-}
-
-GameSnapshot GameSnapshot::current() {
-  GameSnapshot snapshot{gameType, {}, searchFen, rix, MVHint};
-  for (const SettingKey& k : RuleKeys)
-    snapshot.rules.push_back(*k.rule);
-  return snapshot;
-}
+GameSnapshot GameSnapshot::current() { return {RuleSet::current(), searchFen, rix, MVHint}; }
 
 void GameSnapshot::restore() const {
-  select_game_type(startBoards[type]);
-  for (size_t i = 0; i < rules.size(); ++i)
-    *RuleKeys[i].rule = rules[i];
-  follow_the_rules(loop_position());
+  rules.restore(&loop_position());
   searchFen = gameText;
   setupBoardPosition(loop_position(), searchFen, false);
   rix = takenBack;
@@ -126,10 +63,12 @@ void setGameSettings(std::string text, bool fromClient) {
       std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
   }
 
-  for (const SettingKey& k : RuleKeys) {
-    const std::string v = getGameSetting(text, k.key);
+  for (const RuleSwitch& s : RuleSwitches) {
+    if (!s.fileKey)
+      continue;
+    const std::string v = getGameSetting(text, s.fileKey);
     if (!v.empty() || !fromClient)
-      set_rule(k, read_int(v).value);
+      set_rule_switch(s, read_int(v).value);
   }
 
   if (fromClient)
@@ -179,25 +118,18 @@ void setMessageLevel(std::string arg, bool verbose) {
 
 void showRules() {
   std::cout << "\nCurrent game rules:"
-            << "\n===================\n"
-            << "bondsmen leaders are: " << on_off(bondsmen_leaders)
-            << "\t..[bondsmenleaders/nobondsmenleaders]\n"
-            << "Enemy base promotions are: " << on_off(do_base_promotions)
-            << "\t..[basepromotions/nobasepromotions]\n"
-            << "Capture promotions are: " << on_off(do_promotions)
-            << "\t..[capturepromotions/nocapturepromotions]\n"
-            << "Exchanges moves are: " << on_off(do_exchanges) << "\t\t..[exchanges/noexchanges]\n"
-            << "Swords capture mounts is: " << on_off(sword_can_capture_sliders)
-            << "\t..[swordscapturemounts/noswordscapturemounts]\n"
-            << "Magician demotes Vorn is: " << on_off(magician_can_demote_vorn)
-            << "\t..[magiciandemotesvorn/nomagiciandemotesvorn]\n"
-            << "# Magician extended demotions squares is: " << magician_extended_demotion_sqs
-            << " ..[magicianextendeddemotionsqs  0-2]\n"
-            << "# Power magician extended demotions squares is: " << magician2_extended_demotion_sqs
-            << " ..[powermagicianextendeddemotionsqs  0-2]\n"
-            << "siege exchanges are: " << on_off(do_siege1_exchanges)
-            << "\t..[siegeexchanges/nosiegeexchanges]\n"
-            << std::flush;
+            << "\n===================\n";
+  for (const RuleSwitch& s : RuleSwitches) {
+    if (!s.label)
+      continue;
+    std::cout << s.label;
+    if (s.largestValue == 1)
+      std::cout << on_off(*s.variable);
+    else
+      std::cout << *s.variable;
+    std::cout << s.hint << "\n";
+  }
+  std::cout << std::flush;
 }
 
 void showGameOptions() {
@@ -226,13 +158,11 @@ namespace {
 std::string settings_block() {
   std::ostringstream block;
   block << "\ngameoptions ["
-        << "\n board " << startBoards[gameType].name << "\n rules:"
-        << "\n  bondsmenLeaders " << bondsmen_leaders << "\n  basePromotions " << do_base_promotions
-        << "\n  capturePromotions " << do_promotions << "\n  exchanges " << do_exchanges
-        << "\n  swordsCaptureMounts " << sword_can_capture_sliders << "\n  magicianDemotesVorn "
-        << magician_can_demote_vorn << "\n  magicianExtendedDemotionSqs " << magician_extended_demotion_sqs
-        << "\n  powerMagicianExtendedDemotionSqs " << magician2_extended_demotion_sqs << "\n  siegeExchanges "
-        << do_siege1_exchanges << "\n search:"
+        << "\n board " << startBoards[gameType].name << "\n rules:";
+  for (const RuleSwitch& s : RuleSwitches)
+    if (s.fileKey)
+      block << "\n  " << s.fileKey << " " << *s.variable;
+  block << "\n search:"
         << "\n  defaultMoveTime " << defaultMoveTime << "\n  blackMoveTime " << blackMoveTime
         << "\n  defaultDepth " << skillLevel << "\n  blackDepth " << skillLevelBlack
         << "\n  computerOnComputer " << computerOnComputer << "\n  msgLevel " << msgLevel << "\n ]\n startpos";
@@ -338,7 +268,7 @@ void Console::open(CommandContext& ctx) {
 
   // The rules of the file decide what its moves mean.
   Position& pos = loop_position();
-  follow_the_rules(pos);
+  apply_rules(&pos);
   searchFen = game.gameText;
   show_new_game(setupBoardPosition(pos, searchFen, true), before);
 }

@@ -138,18 +138,14 @@ bool convertMovesToSan(Position& pos, std::string& text, std::string& out) {
 }
 
 void displayMoveStats(const Position& pos, Move m) {
-  const Square to = to_square(m);
   const SiegeType kind = siege_type_of(m);
   const MoveType type = type_of(m);
-  const bool ontoOwnPiece = !pos.is_empty(to) && color_of(pos.piece_on(to)) == pos.side_to_move();
-  const bool siege1Exchange = kind == CAPTIVE_TRANSFER && do_siege1_exchanges && (do_siege1 || do_siege2) &&
-                              type != EXCHANGE && ontoOwnPiece;
   std::cout << "Move:";
   pos.displayMove(m);
   std::cout << " dropoff:" << (kind == CAPTIVE_DROPOFF) << ",transfer:" << (kind == CAPTIVE_TRANSFER)
             << ",pickup:" << (kind == CAPTIVE_PICKUP) << ",isDemotion:" << (type == DEMOTION)
             << ",isPromotion:" << (type == PROMOTION) << ",isExchange:" << (type == EXCHANGE)
-            << ",isSiege1Exchange:" << siege1Exchange << "\n";
+            << ",isSiege1Exchange:" << pos.is_captive_handover(m) << "\n";
   for (Color c = WHITE; c <= BLACK; ++c) {
     const char* side = c == WHITE ? "[WHITE]:" : "[BLACK]:";
     std::cout << ",siege2CaptiveSquare" << side << _SQ(pos.siege2_captive_square(c)) << ",siege2LastCaptiveSquare"

@@ -15,6 +15,7 @@
 #include "misc.h"
 #include "numbers.h"
 #include "position.h"
+#include "thread.h"
 #include "uci.h"
 
 namespace {
@@ -162,13 +163,19 @@ int show_book(const std::vector<std::string>& args) {
   return 0;
 }
 
+int run(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "make")
+    return make_book(args);
+  if (command == "show")
+    return show_book(args);
+  return usage();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  ignore_file_size_signal();
   if (argc < 2)
     return usage();
-  BookMaker::init();
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" && args.empty()) {
@@ -179,9 +186,10 @@ int main(int argc, char* argv[]) {
     std::cout << "vorn-book " << Version << std::endl;
     return 0;
   }
-  if (command == "make")
-    return make_book(args);
-  if (command == "show")
-    return show_book(args);
-  return usage();
+  // The games are replayed as a session of the engine plays them.
+  UCI::start_engine();
+  UCI::new_session();
+  const int status = run(command, args);
+  Threads.exit();
+  return status;
 }

@@ -23,8 +23,7 @@ class DrawTest : public ::testing::Test {
     do_siege2 = siegeMode == 2;
     do_base_promotions = basePromotions;
     bondsmen_leaders = bondsmenLeaders;
-    updateVariablePieceValues(false);
-    updateBasePromotablePieces();
+    apply_rules();
   }
 
   RuleGuard guard;

@@ -913,8 +913,7 @@ TEST_F(Evaluation, ScoresFollowChangedPieceValues) {
   const ScoreSum old = before.psq_score();
 
   sword_can_capture_sliders = 1;
-  updateVariablePieceValues(false);
-  Eval::init();
+  apply_rules();
   Position after;
   ASSERT_TRUE(after.set(fen, nullptr));
   EXPECT_EQ(after.compute_psq_score(), after.psq_score());

@@ -11,70 +11,28 @@
 #include "bitboard.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "rule_settings.h"
 #include "test_setup.h"
 
 // The default rules of a new game, then the words of rules in order. False
 // for an unknown game type or rules word.
 inline bool apply_game_rules(const std::string& game, const std::string& rules) {
-  int type = -1;
-  for (const StartBoard& b : startBoards)
-    if (game == b.name)
-      type = b.type;
-  if (type < 0)
+  const StartBoard* board = find_start_board(game);
+  if (!board)
     return false;
-  do_promotions = 0;
-  do_base_promotions = 1;
-  do_demotions = 1;
-  do_exchanges = 1;
-  sword_can_capture_sliders = 0;
-  magician_can_demote_vorn = 1;
-  bondsmen_leaders = 1;
-  do_siege1_exchanges = 1;
-  magician_extended_demotion_sqs = 0;
-  magician2_extended_demotion_sqs = 0;
-  do_siege1 = game == "rescuegeneral";
-  do_siege2 = game == "rescuevorn";
+  RuleSet::new_game().restore();
+  select_game_type(*board);
 
-  struct Word {
-    const char* name;
-    int* target;
-    int value;
-  };
-  const Word words[] = {{"bondsmenleaders", &bondsmen_leaders, 1},
-                        {"nobondsmenleaders", &bondsmen_leaders, 0},
-                        {"basepromotions", &do_base_promotions, 1},
-                        {"nobasepromotions", &do_base_promotions, 0},
-                        {"capturepromotions", &do_promotions, 1},
-                        {"nopromotions", &do_promotions, 0},
-                        {"exchanges", &do_exchanges, 1},
-                        {"noexchanges", &do_exchanges, 0},
-                        {"swordscapturemounts", &sword_can_capture_sliders, 1},
-                        {"noswordscapturemounts", &sword_can_capture_sliders, 0},
-                        {"magiciandemotesvorn", &magician_can_demote_vorn, 1},
-                        {"nomagiciandemotesvorn", &magician_can_demote_vorn, 0},
-                        {"siegeexchanges", &do_siege1_exchanges, 1},
-                        {"nosiegeexchanges", &do_siege1_exchanges, 0}};
   std::istringstream is(rules);
   for (std::string w; is >> w;) {
-    if (w == "magicianextendeddemotionsqs" || w == "powermagicianextendeddemotionsqs") {
-      int n = -1;
-      if (!(is >> n) || n < 0 || n > 2)
-        return false;
-      (w[0] == 'm' ? magician_extended_demotion_sqs : magician2_extended_demotion_sqs) = n;
-      continue;
-    }
-    bool known = false;
-    for (const Word& word : words)
-      if (w == word.name) {
-        *word.target = word.value;
-        known = true;
-      }
-    if (!known)
+    const RuleSwitch* row = find_rule_directive(w);
+    if (!row)
+      return false;
+    int value = w == row->onWord;
+    if ((row->outOfRange && !(is >> value)) || !set_rule_switch(*row, value))
       return false;
   }
-  lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN;
-  setupMagicianExtendedDemotionBB();
-  updateBasePromotablePieces();
+  apply_rules();
   return true;
 }
 

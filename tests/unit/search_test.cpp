@@ -34,27 +34,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // Running the search
 
-bool searchThreadsStarted = false;
-
-// The search threads end with the test program, not with a test.
-class SearchThreadsEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    if (searchThreadsStarted)
-      Threads.exit();
-  }
-};
-[[maybe_unused]] ::testing::Environment* const searchThreadsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SearchThreadsEnvironment);
-
 void init_search() {
   static std::once_flag once;
   std::call_once(once, [] {
     init_engine_tables();
-    Search::init();
-    Threads.init();
     TT->set_size(1);  // cleared before every search: a small table keeps that cheap
-    searchThreadsStarted = true;
   });
 }
 

@@ -1,8 +1,7 @@
-// What the unit tests share: the engine tables every test needs, built once
-// per process (geometry, hash keys with the piece-square table, the piece
-// values of the current rules, the base-promotion types and the siege score
-// tables); a capture of standard output; and a guard that restores the rule
-// switches a test changes.
+// What the unit tests share: the engine started once per process, as the
+// engine starts itself (its threads end with the test program, see
+// test_setup.cpp; any other program stops them itself); a capture of standard output; and a guard that
+// restores the rules a test changes.
 #ifndef VORN_TEST_SETUP_H
 #define VORN_TEST_SETUP_H
 
@@ -16,23 +15,17 @@
 #include "evaluate.h"
 #include "piecevalues.h"
 #include "position.h"
+#include "rule_settings.h"
 #include "uci.h"
 #include "ucioption.h"
+
+inline bool engineStarted = false;
 
 inline void init_engine_tables() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Bitboards::init();
-    Zobrist::init();
-    updateVariablePieceValues(false);
-    updateBasePromotablePieces();
-    Position pos;
-    pos.clear();
-    pos.initSiege(false);
-    if (Options.empty())
-      UCI::init_options(Options);
-    Eval::init();
-    EndGames::init();
+    UCI::start_engine();
+    engineStarted = true;
   });
 }
 
@@ -65,48 +58,17 @@ class ValueGuard {
   T old_;
 };
 
-// Saves every rule switch and puts them back (with the piece values and
-// demotion patterns refreshed) when the test ends.
+// Saves the rules with the game type and puts them back (applied) when the
+// test ends.
 class RuleGuard {
  public:
-  RuleGuard()
-      : switches_{do_promotions,
-                  do_base_promotions,
-                  do_demotions,
-                  do_exchanges,
-                  sword_can_capture_sliders,
-                  magician_can_demote_vorn,
-                  do_siege1_exchanges,
-                  magician_extended_demotion_sqs,
-                  magician2_extended_demotion_sqs,
-                  lowest_vorn_piece_value,
-                  do_siege1,
-                  do_siege2,
-                  bondsmen_leaders} {}
-
-  ~RuleGuard() {
-    int* const targets[] = {&do_promotions,
-                            &do_base_promotions,
-                            &do_demotions,
-                            &do_exchanges,
-                            &sword_can_capture_sliders,
-                            &magician_can_demote_vorn,
-                            &do_siege1_exchanges,
-                            &magician_extended_demotion_sqs,
-                            &magician2_extended_demotion_sqs,
-                            &lowest_vorn_piece_value,
-                            &do_siege1,
-                            &do_siege2,
-                            &bondsmen_leaders};
-    for (int i = 0; i < 13; ++i)
-      *targets[i] = switches_[i];
-    updateVariablePieceValues(false);
-  }
+  RuleGuard() = default;
+  ~RuleGuard() { saved_.restore(); }
   RuleGuard(const RuleGuard&) = delete;
   RuleGuard& operator=(const RuleGuard&) = delete;
 
  private:
-  int switches_[13];
+  const RuleSet saved_ = RuleSet::current();
 };
 
 #endif  // VORN_TEST_SETUP_H

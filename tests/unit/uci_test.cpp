@@ -265,7 +265,8 @@ class SettingsTest : public ::testing::Test {
     skillLevelBlack = saved.skillLevelBlack;
     msgLevel = saved.msgLevel;
     MessageLevel = saved.MessageLevel;
-    Options.clear();
+    // The defaults, which the rules guard's evaluation weights read.
+    UCI::init(Options);
   }
 
   struct {
