@@ -254,12 +254,15 @@ class Position {
 
   // --- FEN text and set-up ---------------------------------------------
   // Replaces the position by the one the text describes, with the siege
-  // settings of its tail; nothing outside the position changes. After a
-  // text that is refused (the reason is printed) the position must be set
-  // again before use.
-  bool set(const std::string& fenText, Thread* th);
+  // settings of its tail; nothing outside the position changes. The reader
+  // prints nothing: why a text is refused, and the option groups of its
+  // tail that it skips, are appended to notes (when given) as lines, each
+  // ending in a line break, for the caller to show. After a text that is
+  // refused the position must be set again before use.
+  bool set(const std::string& fenText, Thread* th, std::string* notes = nullptr);
   std::string fen(int letters = 9) const;
-  static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target);
+  static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target,
+                                   std::string& notes);
   static std::string getSquaresAsString(Bitboard b);
 
   // --- Board display ---------------------------------------------------

@@ -211,7 +211,7 @@ void cmd_new_game(CommandContext& ctx) {
     settings += word + " ";
   if (!settings.empty()) {
     const GameSnapshot before = GameSnapshot::current();
-    setGameSettings(settings, true);
+    setGameSettings(settings, true, std::cout);
     rebuild_under_new_rules(before);
   }
   setupMagicianExtendedDemotionBB();
@@ -503,6 +503,13 @@ std::string fixupFenWithStartPosMoves(std::string text) {
   return text;
 }
 
+bool setup_fen(Position& pos, const std::string& fen) {
+  std::string notes;
+  const bool accepted = pos.set(fen, nullptr, &notes);
+  std::cout << notes << std::flush;
+  return accepted;
+}
+
 // Sets the FEN (of the start board, or the words up to "moves") on a
 // scratch position first, so that a rejected text leaves pos as it was,
 // then makes the moves that follow while they are legal.
@@ -519,7 +526,7 @@ bool set_position(Position& pos, std::istringstream& is, SetupRecord& record) {
     return false;
 
   Position scratch;
-  if (!scratch.set(fen, nullptr))
+  if (!setup_fen(scratch, fen))
     return false;
   pos = scratch;
   record.states = std::make_shared<Search::StateStack>();
@@ -689,7 +696,7 @@ void UCI::loop(const std::string& args) {
     gameType = do_siege1 ? 3 : 4;
     StartFEN = startBoards[gameType].openings[0].fen;
   }
-  if (!loopPosition.set(StartFEN, nullptr)) {
+  if (!setup_fen(loopPosition, StartFEN)) {
     waitForInput();
     return;
   }

@@ -81,10 +81,7 @@ TEST_F(PositionState, ScoresFollowPieceValuesOnceRecomputed) {
 // then hold every piece of a type, however many promotions turn into it.
 TEST_F(PositionState, PieceListsHoldAllPromotedPieces) {
   Position pos;
-  {
-    CoutCapture quiet;
-    EXPECT_FALSE(pos.set("k7/AAAAAAAA/SSSSSSSS/WWWWW3/8/8/8/K7 w 0 1", nullptr));  // 21 white pieces
-  }
+  EXPECT_FALSE(pos.set("k7/AAAAAAAA/SSSSSSSS/WWWWW3/8/8/8/K7 w 0 1", nullptr));  // 21 white pieces
   ASSERT_TRUE(pos.set("2S4k/2SS4/SSS5/8/8/8/WWWW4/WWWWWWWK w 0 1", nullptr));
   static StateInfo states[64];
   int ply = 0;
