@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bitboard.h"
@@ -550,6 +551,16 @@ class Position {
   Value see_sign(Move m) const;
   // m takes a piece worth at least the mover: it cannot lose material.
   bool takes_at_least_its_worth(Move m) const;
+
+ private:
+  // The exchange evaluation in its two halves: the board as the exchange
+  // sees it once m is made (nullopt), or the value of m when no swap
+  // follows; then the swap list over that view.
+  struct SeeView;
+  std::optional<Value> see_view(Move m, SeeView& v) const;
+  Value see_swap(const SeeView& v) const;
+
+ public:
 
   // --- Making and unmaking moves ----------------------------------------
   void do_move(Move m, StateInfo& newSt);
