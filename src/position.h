@@ -575,9 +575,20 @@ class Position {
   // keys, material, scores and checkers.
   void compute_state();
 
-  // Siege transitions made by do_move (step 7) and reversed by undo_move.
+  // Siege transitions made by do_move (step 7) and reversed by undo_move;
+  // do_siege_move hands each transition to its own function.
   void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
   void undo_siege_move(Move m);
+  struct SiegeStep;
+  void breach_tower(const SiegeStep& s);
+  void vanish_into_tower(const SiegeStep& s);
+  void siege1_move_captive(const SiegeStep& s, bool intoTower);
+  void siege2_move_captives(const SiegeStep& s, bool intoTower);
+  Color siege2_captive_carried_from(Square sq) const;
+  Color siege2_carry_into_tower(const SiegeStep& s);
+  void siege2_transfer(const SiegeStep& s);
+  void siege2_pickup(const SiegeStep& s);
+  void siege2_dropoff(const SiegeStep& s, Color carried, bool keyDone);
   // Opening moves: the board of the position is rec's start board (the
   // siege-1 tower untouched); or, with Black to move, it is that board after
   // one white move, which is taken back on trial to see.
