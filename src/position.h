@@ -506,6 +506,17 @@ class Position {
   template <bool FindPinned>
   Bitboard siege1_discovered_checkers() const;
   bool move_attacks_leader(Move m, CheckInfo& ci) const;
+
+ private:
+  // The three routines of move_attacks_leader: against several leaders;
+  // the moving piece against a single one; what the move's type and a
+  // freed vorn add.
+  Square leader_left_without(Color c, Square s) const;
+  bool attacks_last_leader(Move m, bool moves, Color released) const;
+  bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
+  bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const;
+
+ public:
   bool piece_moves(Move m) const;
   // The pieces of colour them able to capture a leader of type leader: all
   // but the magicians, and not the swords against a mount unless the rule
