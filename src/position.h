@@ -350,6 +350,9 @@ class Position {
   ScoreSum compute_psq_score() const;
   Value compute_non_pawn_material(Color c) const;
   void recompute_non_pawn_material(Color c) { st->npMaterial[c] = compute_non_pawn_material(c); }
+  // Recomputes every derived quantity of the current record from the board:
+  // keys, material, scores and checkers (for a board built piece by piece).
+  void compute_state();
   // The scores of the current state from the board, with the piece values
   // now in force: after the values change (a search refreshes them), the
   // incremental scores would otherwise go on from the old ones.
@@ -582,9 +585,6 @@ class Position {
 
  private:
   PieceType missingLeader(Color c) const;
-  // Recomputes every derived quantity of the current record from the board:
-  // keys, material, scores and checkers.
-  void compute_state();
 
   // Siege transitions made by do_move (step 7) and reversed by undo_move;
   // do_siege_move hands each transition to its own function.
