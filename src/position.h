@@ -509,17 +509,6 @@ class Position {
   template <bool FindPinned>
   Bitboard siege1_discovered_checkers() const;
   bool move_attacks_leader(Move m, CheckInfo& ci) const;
-
- private:
-  // The three routines of move_attacks_leader: against several leaders;
-  // the moving piece against a single one; what the move's type and a
-  // freed vorn add.
-  Square leader_left_without(Color c, Square s) const;
-  bool attacks_last_leader(Move m, bool moves, Color released) const;
-  bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
-  bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const;
-
- public:
   bool piece_moves(Move m) const;
   // The pieces of colour them able to capture a leader of type leader: all
   // but the magicians, and not the swords against a mount unless the rule
@@ -566,16 +555,6 @@ class Position {
   // m takes a piece worth at least the mover: it cannot lose material.
   bool takes_at_least_its_worth(Move m) const;
 
- private:
-  // The exchange evaluation in its two halves: the board as the exchange
-  // sees it once m is made (nullopt), or the value of m when no swap
-  // follows; then the swap list over that view.
-  struct SeeView;
-  std::optional<Value> see_view(Move m, SeeView& v) const;
-  Value see_swap(const SeeView& v) const;
-
- public:
-
   // --- Making and unmaking moves ----------------------------------------
   void do_move(Move m, StateInfo& newSt);
   void do_move(Move m, StateInfo& newSt, const CheckInfo& ci, bool moveIsCheck);
@@ -585,6 +564,21 @@ class Position {
 
  private:
   PieceType missingLeader(Color c) const;
+
+  // The three routines of move_attacks_leader: against several leaders;
+  // the moving piece against a single one; what the move's type and a
+  // freed vorn add.
+  Square leader_left_without(Color c, Square s) const;
+  bool attacks_last_leader(Move m, bool moves, Color released) const;
+  bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
+  bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const;
+
+  // The exchange evaluation in its two halves: the board as the exchange
+  // sees it once m is made, or the value of m when no swap follows; then
+  // the swap list over that view.
+  struct SeeView;
+  std::optional<Value> see_view(Move m, SeeView& v) const;
+  Value see_swap(const SeeView& v) const;
 
   // Siege transitions made by do_move (step 7) and reversed by undo_move;
   // do_siege_move hands each transition to its own function.

@@ -214,12 +214,12 @@ std::string extractFenBoard(const std::string& fenText) { return fenText.substr(
 // Why a text is refused, and the option groups it skips, are appended to
 // notes as lines for the caller to show.
 bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
-  std::string unread;
-  std::string& said = notes ? *notes : unread;
+  std::string discarded;
+  std::string& noted = notes ? *notes : discarded;
   clear();
 
   const auto illegal_board = [&](char c, int rank) {
-    said += "? illegal board configuration, encountered '" + std::string(1, c) + "' at rank=" + std::to_string(rank) +
+    noted += "? illegal board configuration, encountered '" + std::string(1, c) + "' at rank=" + std::to_string(rank) +
             "\n";
     return false;
   };
@@ -237,7 +237,7 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
     if (c >= '0' && c <= '9') {
       const int d = c - '0';
       if (rankSquares + d > 8) {
-        said += "Too many squares specified on rank " + std::to_string(rank) + ", max is 8 squares per row\n";
+        noted += "Too many squares specified on rank " + std::to_string(rank) + ", max is 8 squares per row\n";
         return false;
       }
       if (cursor >= SQUARE_NB)
@@ -246,7 +246,7 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
       rankSquares += d;
     } else if (c == '/') {
       if (--rank == 0) {
-        said += "Too many ranks on board, maximum 8 rows on board\n";
+        noted += "Too many ranks on board, maximum 8 rows on board\n";
         return false;
       }
       cursor = (rank - 1) * 8;
@@ -275,12 +275,12 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
   // Step 3. Each side needs exactly one leader
   for (Color c = WHITE; c <= BLACK; ++c)
     if (vorn_square(c) == NO_SQUARE) {
-      said += c == WHITE ? "No white vorn on board\n" : "No black vorn on board\n";
+      noted += c == WHITE ? "No white vorn on board\n" : "No black vorn on board\n";
       return false;
     }
   for (Color c = WHITE; c <= BLACK; ++c)
     if (pieceCount[c][VORN] + pieceCount[c][VORN_ARCHER] + pieceCount[c][VORN_SWORD] > 1) {
-      said += c == WHITE ? "Two or more white vorns on board\n" : "Two or more black vorns on board\n";
+      noted += c == WHITE ? "Two or more white vorns on board\n" : "Two or more black vorns on board\n";
       return false;
     }
 
@@ -326,7 +326,7 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
     const std::string captive = next_token(ss);
     siege1CaptiveSquare = siege1LastCaptiveSquare = square_from_string(captive);
     if (!captive.empty() && captive != "startpos")
-      read_option_groups(ss, Siege1Groups, said, store);
+      read_option_groups(ss, Siege1Groups, noted, store);
     // Only tower squares can be breached
     siege1TowerPickupBB &= siegeSettings.siege1TowerStartBB;
     siege1TowerBB = siegeSettings.siege1TowerStartBB & ~siege1TowerPickupBB;
@@ -358,7 +358,7 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
       if (!blackAlive.empty())
         siege2CaptiveAlive[BLACK] = blackAlive == "1";
       if (!tailEnded)
-        read_option_groups(ss, Siege2Groups, said, store);
+        read_option_groups(ss, Siege2Groups, noted, store);
     }
     for (Color c = WHITE; c <= BLACK; ++c) {
       // Only tower squares can be breached
@@ -374,7 +374,7 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
   // Step 7. The consistency check
   posErrMsg.clear();
   if (!pos_validate() || !armies_fit(*this)) {
-    said += (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) + "\n";
+    noted += (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) + "\n";
     return false;
   }
   return true;
