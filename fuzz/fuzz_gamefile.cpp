@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -184,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (readGameFile(OPENED, game, messages) != gameFile)
     __builtin_trap();
   if (gameFile)
-    applyGameFileSettings(game);
+    applyGameFileSettings(game, std::cout);
 
   const std::string before = searchFen;
   open_file(OPENED);

@@ -281,7 +281,9 @@ void benchmark(const Position& current, std::istream& is) {
   const int64_t start = Time::monotonic_now();
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
-    const bool accepted = pos.set(fens[i], nullptr);
+    std::string notes;
+    const bool accepted = pos.set(fens[i], nullptr, &notes);
+    std::cout << notes << std::flush;
     std::cerr << "\nPosition: " << i + 1 << "/" << fens.size() << std::endl;
     // The reader has said what is wrong with a rejected text; the half-built
     // position it leaves is not a position of the game, so it is skipped.

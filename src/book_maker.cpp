@@ -15,20 +15,18 @@ namespace BookMaker {
 
 namespace {
 
-// Collects what the rules code prints on standard output (the reason a
-// FEN is refused) while it lives, so that the tool can report it with the
-// name of the file.
-class OutputCapture {
+// Keeps standard output quiet while it lives: making a move prints a
+// diagnostic when it meets an inconsistent siege state, and the tool's
+// standard output holds its own report alone.
+class QuietOutput {
  public:
-  OutputCapture() : old(std::cout.rdbuf(buffer.rdbuf())) {}
-  ~OutputCapture() { std::cout.rdbuf(old); }
-  OutputCapture(const OutputCapture&) = delete;
-  OutputCapture& operator=(const OutputCapture&) = delete;
-
-  std::string text() const { return stripExtraWhiteSpace(buffer.str()); }
+  QuietOutput() : old(std::cout.rdbuf(sink.rdbuf())) {}
+  ~QuietOutput() { std::cout.rdbuf(old); }
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
 
  private:
-  std::ostringstream buffer;
+  std::ostringstream sink;
   std::streambuf* old;
 };
 
@@ -59,17 +57,18 @@ GameResult result_of(const Position& pos) {
 // state of the position, so it is set up once to learn them and again with
 // them.
 bool set_up(Position& pos, const std::string& fen, std::string& error) {
-  OutputCapture capture;
-  if (pos.set(fen, nullptr)) {
+  std::string notes;
+  if (pos.set(fen, nullptr, &notes)) {
     pos.updateVariablePieceValues();
-    if (pos.set(fen, nullptr))
+    if (pos.set(fen, nullptr, &notes))
       return true;
   }
+  const std::string reason = stripExtraWhiteSpace(notes);
   // A long FEN is cut in the report: a file of other text is one word.
   constexpr size_t SHOWN_FEN = 100;
   const std::string shown = stripExtraWhiteSpace(fen);
   error = "refused FEN '" + shown.substr(0, SHOWN_FEN) + (shown.size() > SHOWN_FEN ? "...'" : "'") +
-          (capture.text().empty() ? "" : ": " + capture.text());
+          (reason.empty() ? "" : ": " + reason);
   return false;
 }
 
@@ -79,11 +78,11 @@ bool set_up(Position& pos, const std::string& fen, std::string& error) {
 // Game settings
 
 void apply_game_settings(const GameFile& game, std::string& notes) {
-  OutputCapture capture;
+  std::ostringstream messages;
   RuleSet::new_game().restore();
-  applyGameFileSettings(game);
+  applyGameFileSettings(game, messages);
   apply_rules();
-  notes = capture.text();
+  notes = stripExtraWhiteSpace(messages.str());
 }
 
 // ---------------------------------------------------------------------------
@@ -122,7 +121,7 @@ bool replay_game(const std::string& text, const std::function<void(const Positio
       visit(pos, m);
     CheckInfo ci(pos);
     replay.states.emplace_back();
-    OutputCapture quiet;  // the rules code may comment on siege events
+    QuietOutput quiet;
     pos.do_move(m, replay.states.back(), ci, pos.move_attacks_leader(m, ci));
   }
   replay.result = result_of(pos);

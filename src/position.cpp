@@ -249,6 +249,18 @@ bool Position::pos_validate(bool lastMoveDemotedBondsman) const {
       }
     }
   }
+
+  // With assertions on, the incremental values against a computation from
+  // the board. In the siege modes the key also holds the components that
+  // the siege transitions add, and the piece-square score the bonus of a
+  // first breach, neither of which the board shows: those two are compared
+  // while no siege mode is on.
+  VORN_ASSERT(st->materialKey == compute_material_key());
+  VORN_ASSERT(st->npMaterial[WHITE] == compute_non_pawn_material(WHITE));
+  VORN_ASSERT(st->npMaterial[BLACK] == compute_non_pawn_material(BLACK));
+  VORN_ASSERT(st->psqSiege == compute_psq_siege_score());
+  VORN_ASSERT(do_siege1 || do_siege2 || st->key == compute_key());
+  VORN_ASSERT(do_siege1 || do_siege2 || st->psq == compute_psq_score());
   return true;
 }
 

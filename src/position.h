@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bitboard.h"
@@ -253,12 +254,15 @@ class Position {
 
   // --- FEN text and set-up ---------------------------------------------
   // Replaces the position by the one the text describes, with the siege
-  // settings of its tail; nothing outside the position changes. After a
-  // text that is refused (the reason is printed) the position must be set
-  // again before use.
-  bool set(const std::string& fenText, Thread* th);
+  // settings of its tail; nothing outside the position changes. The reader
+  // prints nothing: why a text is refused, and the option groups of its
+  // tail that it skips, are appended to notes (when given) as lines, each
+  // ending in a line break, for the caller to show. After a text that is
+  // refused the position must be set again before use.
+  bool set(const std::string& fenText, Thread* th, std::string* notes = nullptr);
   std::string fen(int letters = 9) const;
-  static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target);
+  static bool getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target,
+                                   std::string& notes);
   static std::string getSquaresAsString(Bitboard b);
 
   // --- Board display ---------------------------------------------------
@@ -345,6 +349,9 @@ class Position {
   ScoreSum compute_psq_score() const;
   Value compute_non_pawn_material(Color c) const;
   void recompute_non_pawn_material(Color c) { st->npMaterial[c] = compute_non_pawn_material(c); }
+  // Recomputes every derived quantity of the current record from the board:
+  // keys, material, scores and checkers (for a board built piece by piece).
+  void compute_state();
   // The scores of the current state from the board, with the piece values
   // now in force: after the values change (a search refreshes them), the
   // incremental scores would otherwise go on from the old ones.
@@ -569,13 +576,36 @@ class Position {
 
  private:
   PieceType missingLeader(Color c) const;
-  // Recomputes every derived quantity of the current record from the board:
-  // keys, material, scores and checkers.
-  void compute_state();
 
-  // Siege transitions made by do_move (step 7) and reversed by undo_move.
+  // The three routines of move_attacks_leader: against several leaders;
+  // the moving piece against a single one; what the move's type and a
+  // freed vorn add.
+  Square leader_left_without(Color c, Square s) const;
+  bool attacks_last_leader(Move m, bool moves, Color released) const;
+  bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
+  bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const;
+
+  // The exchange evaluation in its two halves: the board as the exchange
+  // sees it once m is made, or the value of m when no swap follows; then
+  // the swap list over that view.
+  struct SeeView;
+  std::optional<Value> see_view(Move m, SeeView& v) const;
+  Value see_swap(const SeeView& v) const;
+
+  // Siege transitions made by do_move (step 7) and reversed by undo_move;
+  // do_siege_move hands each transition to its own function.
   void do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved);
   void undo_siege_move(Move m);
+  struct SiegeStep;
+  void breach_tower(const SiegeStep& s);
+  void vanish_into_tower(const SiegeStep& s);
+  void siege1_move_captive(const SiegeStep& s, bool intoTower);
+  void siege2_move_captives(const SiegeStep& s, bool intoTower);
+  Color siege2_captive_carried_from(Square sq) const;
+  Color siege2_carry_into_tower(const SiegeStep& s);
+  void siege2_transfer(const SiegeStep& s);
+  void siege2_pickup(const SiegeStep& s);
+  void siege2_dropoff(const SiegeStep& s, Color carried, bool keyDone);
   // Opening moves: the board of the position is rec's start board (the
   // siege-1 tower untouched); or, with Black to move, it is that board after
   // one white move, which is taken back on trial to see.

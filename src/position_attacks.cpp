@@ -405,10 +405,8 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
   VORN_ASSERT(is_ok(m));
   VORN_ASSERT(color_of(piece_moved(m)) == sideToMove);
 
-  const Color us = sideToMove, them = ~us;
+  const Color them = ~sideToMove;
   const Square from = from_square(m), to = to_square(m);
-  const Piece pc = piece_moved(m);
-  const PieceType pt = type_of(pc);
   const MoveType mt = type_of(m);
   const bool moves = piece_moves(m);
 
@@ -416,57 +414,18 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
   // square left, when its side has no vorn-type piece.
   const bool dropoff = do_siege2 && moves && siege_type_of(m) == CAPTIVE_DROPOFF;
   const Color captiveColor = siege2_captive_square(WHITE) == from ? WHITE : BLACK;
-  const bool releases = dropoff && !hasVornTypePiece(captiveColor);
+  const Color released = dropoff && !hasVornTypePiece(captiveColor) ? captiveColor : NO_COLOR;
 
-  // A. Several leaders: only taking or lowering one of them can leave a
-  // single leader to attack.
-  if (hasMultipleLeaders(them)) {
-    Square r = NO_SQUARE;
-    if (moves) {
-      const Square q = vorn_square(them);
-      const Piece captured = board[to];
-      if (to == q) {
-        // With three or more bondsmen no single one is left: taking one
-        // leaves them several leaders, none of them in check.
-        r = getSingleBondsmanSq(them, to);
-        if (r == NO_SQUARE)
-          return false;
-      } else if (captured == piece_of(them, BONDSMAN) && pieceCount[them][BONDSMAN] == 1 && hasVornTypePiece(them))
-        r = q;
-      else if (captured == piece_of(them, BONDSMAN) && pieceCount[them][BONDSMAN] == 2 && !hasVornTypePiece(them))
-        r = getSingleBondsmanSq(them, to);
-      else
-        return false;
-
-      // Our released vorn is not on the board yet.
-      if (releases && captiveColor == us)
-        return true;
-
-      const Bitboard occ = pieces() & ~square_bb(from);
-      if (mt == NORMAL && (__attacks_from(pc, r, occ, true) & to))
-        return true;
-      if (mt == PROMOTION &&
-          (__attacks_from(piece_of(us, promotionType(pc, to, captured)), r, occ | to, true) & to))
-        return true;
-      return getAttackMaskToLeader2(them, m, r) != 0;
-    }
-    if (mt != DEMOTION || board[to] != piece_of(them, BONDSMAN))
-      return false;
-    if (pieceCount[them][BONDSMAN] == 1 && hasVornTypePiece(them))
-      r = vorn_square(them);
-    else if (pieceCount[them][BONDSMAN] == 2 && !hasVornTypePiece(them))
-      r = getSingleBondsmanSq(them, to);
-    else
-      return false;
-    return getAttackMaskToLeader2(them, m, r) != 0;
-  }
+  // A. Several leaders
+  if (hasMultipleLeaders(them))
+    return attacks_last_leader(m, moves, released);
 
   const Square k = vorn_square(them);
 
   // Without a leader they can only gain one: by a drop-off of their captive,
   // or by the lowering of their only bondsman into a vorn archer.
   if (k == NO_SQUARE)
-    return (releases && captiveColor == them) ||
+    return released == them ||
            (mt == DEMOTION && board[to] != NO_PIECE && isVornPieceType(demotionType(board[to])));
 
   // B. A single leader on k.
@@ -475,64 +434,132 @@ bool Position::move_attacks_leader(Move m, CheckInfo& ci) const {
   // A leader attacked already stays attacked, or is taken.
   if (ci.leaderAttacked || (moves && to == k))
     return true;
+  if (moves && piece_attacks_leader(m, ci, k))
+    return true;
+  return move_type_attacks_leader(m, ci, k, released);
+}
 
-  if (moves) {
-    const Bitboard occ = (pieces() ^ from) | to;
+// The leader that a side with several leaders keeps when it loses the
+// bondsman on s: its vorn-type piece beside a lone bondsman, or the other
+// of two bondsmen; NO_SQUARE while it keeps several.
+Square Position::leader_left_without(Color c, Square s) const {
+  if (pieceCount[c][BONDSMAN] == 1 && hasVornTypePiece(c))
+    return vorn_square(c);
+  if (pieceCount[c][BONDSMAN] == 2 && !hasVornTypePiece(c))
+    return getSingleBondsmanSq(c, s);
+  return NO_SQUARE;
+}
 
-    // Direct attack, unless the piece walks into a tower and disappears.
-    if (!(towers() & to)) {
-      if (ci.checkSquares[pt] & to)
-        return true;
+// m against a side with several leaders: only taking or lowering one of
+// them can leave a single leader to attack. released is the colour of a
+// captive that m frees as a vorn, NO_COLOR if none.
+bool Position::attacks_last_leader(Move m, bool moves, Color released) const {
+  const Color us = sideToMove, them = ~us;
+  const Square from = from_square(m), to = to_square(m);
+  const Piece pc = piece_moved(m);
+  const MoveType mt = type_of(m);
+  const Piece captured = board[to];
 
-      // The line-3 squares are looked up lazily: redo the line from k with
-      // the origin emptied.
-      if (pt == BONDSMAN && (StepAttacksBB[BONDSMAN][k] & to)) {
-        ci.checkSquares[BONDSMAN] |= orthogonalLine3(k, pieces() ^ from);
-        if (ci.checkSquares[BONDSMAN] & to)
-          return true;
-      }
-      if (pt == VORN && (StepAttacksBB[VORN][k] & to)) {
-        ci.checkSquares[VORN] |= diagonalLine3(k, pieces() ^ from) | orthogonalLine3(k, pieces() ^ from);
-        if (ci.checkSquares[VORN] & to)
-          return true;
-      }
-
-      // The leader types' squares are only filled for our own leader when
-      // the ranks allow; any other vorn-type mover is tested on its reach.
-      if (mt == NORMAL && isVornRankType(pt) &&
-          canAttackLeader(pt, type_of(board[k])) && (__attacks_from(pc, k, occ, true) & to))
-        return true;
-    }
-
-    // Discovered attack through the vacated origin.
-    if (ci.dcCandidates & from) {
-      if ((pt == SWORD || pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2 || pt == VORN_SWORD) &&
-          (StepAttacksBB[ARCHER][k] & from)) {
-        Bitboard mounts = pieces(WARRIOR, BONDSMAN, us) | pieces(VORN, us);
-        mounts &= StepAttacksBB[ARCHER][from] & ~square_bb(to);
-        while (mounts) {
-          if (!onOneLine(pop_lsb(&mounts), from, k))
-            return true;
-        }
-      }
-      if (!onOneLine(from, to, k))
-        return true;
-      // A magician2 can walk round its leader along the line and still
-      // leave a two-step route open behind it.
-      if (pt == MAGICIAN2 && is_sliding_attacker_to(k, pieces() ^ from ^ to, us, false))
-        return true;
-    }
+  if (!moves) {
+    if (mt != DEMOTION || captured != piece_of(them, BONDSMAN))
+      return false;
+    const Square r = leader_left_without(them, to);
+    return r != NO_SQUARE && getAttackMaskToLeader2(them, m, r) != 0;
   }
+
+  Square r = NO_SQUARE;
+  if (to == vorn_square(them))
+    // With three or more bondsmen no single one is left: taking one
+    // leaves them several leaders, none of them in check.
+    r = getSingleBondsmanSq(them, to);
+  else if (captured == piece_of(them, BONDSMAN))
+    r = leader_left_without(them, to);
+  if (r == NO_SQUARE)
+    return false;
+
+  // Our released vorn is not on the board yet.
+  if (released == us)
+    return true;
+
+  const Bitboard occ = pieces() & ~square_bb(from);
+  if (mt == NORMAL && (__attacks_from(pc, r, occ, true) & to))
+    return true;
+  if (mt == PROMOTION && (__attacks_from(piece_of(us, promotionType(pc, to, captured)), r, occ | to, true) & to))
+    return true;
+  return getAttackMaskToLeader2(them, m, r) != 0;
+}
+
+// Whether the piece that m moves attacks the single enemy leader on k:
+// from its new square, or by opening a line through the square it left.
+bool Position::piece_attacks_leader(Move m, CheckInfo& ci, Square k) const {
+  const Color us = sideToMove;
+  const Square from = from_square(m), to = to_square(m);
+  const Piece pc = piece_moved(m);
+  const PieceType pt = type_of(pc);
+  const Bitboard occ = (pieces() ^ from) | to;
+
+  // Direct attack, unless the piece walks into a tower and disappears.
+  if (!(towers() & to)) {
+    if (ci.checkSquares[pt] & to)
+      return true;
+
+    // The line-3 squares are looked up lazily: redo the line from k with
+    // the origin emptied.
+    if (pt == BONDSMAN && (StepAttacksBB[BONDSMAN][k] & to)) {
+      ci.checkSquares[BONDSMAN] |= orthogonalLine3(k, pieces() ^ from);
+      if (ci.checkSquares[BONDSMAN] & to)
+        return true;
+    }
+    if (pt == VORN && (StepAttacksBB[VORN][k] & to)) {
+      ci.checkSquares[VORN] |= diagonalLine3(k, pieces() ^ from) | orthogonalLine3(k, pieces() ^ from);
+      if (ci.checkSquares[VORN] & to)
+        return true;
+    }
+
+    // The leader types' squares are only filled for our own leader when
+    // the ranks allow; any other vorn-type mover is tested on its reach.
+    if (type_of(m) == NORMAL && isVornRankType(pt) && canAttackLeader(pt, type_of(board[k])) &&
+        (__attacks_from(pc, k, occ, true) & to))
+      return true;
+  }
+
+  // Discovered attack through the vacated origin.
+  if (ci.dcCandidates & from) {
+    if ((pt == SWORD || pt == MAGICIAN1 || pt == MAGICIAN || pt == MAGICIAN2 || pt == VORN_SWORD) &&
+        (StepAttacksBB[ARCHER][k] & from)) {
+      Bitboard mounts = pieces(WARRIOR, BONDSMAN, us) | pieces(VORN, us);
+      mounts &= StepAttacksBB[ARCHER][from] & ~square_bb(to);
+      while (mounts) {
+        if (!onOneLine(pop_lsb(&mounts), from, k))
+          return true;
+      }
+    }
+    if (!onOneLine(from, to, k))
+      return true;
+    // A magician2 can walk round its leader along the line and still
+    // leave a two-step route open behind it.
+    if (pt == MAGICIAN2 && is_sliding_attacker_to(k, pieces() ^ from ^ to, us, false))
+      return true;
+  }
+  return false;
+}
+
+// Whether what else m does attacks the single enemy leader on k: the vorn
+// it frees (released is that captive's colour, NO_COLOR if none), the new
+// type of an exchange or promotion, the lowered leader, the breached tower.
+bool Position::move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const {
+  const Color us = sideToMove, them = ~us;
+  const Square from = from_square(m), to = to_square(m);
+  const Piece pc = piece_moved(m);
+  const PieceType pt = type_of(pc);
 
   // Siege 2 drop-off: our vorn appears on the square left.
-  if (releases) {
-    if (captiveColor == them)
-      return true;
-    if (__attacks_from(piece_of(us, VORN), k, pieces() | to, true) & from)
-      return true;
-  }
+  if (released == them)
+    return true;
+  if (released == us && (__attacks_from(piece_of(us, VORN), k, pieces() | to, true) & from))
+    return true;
 
-  switch (mt) {
+  switch (type_of(m)) {
     case NORMAL:
       return false;
 

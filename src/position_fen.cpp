@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
+#include <span>
 #include <string_view>
 
 #include "bitcount.h"
@@ -119,6 +119,83 @@ std::string captive_field(Square s, Bitboard intactTower) {
   return field += ' ';
 }
 
+// The square sets an option group of a siege tail stands for.
+enum class TailField { SIEGE1_TOWER, SIEGE1_BREACHED, SIEGE2_TOWER, SIEGE2_BREACHED, WIN_SQUARES };
+
+// One option group of a siege tail: its keyword, the set it stands for and
+// the side whose set that is.
+struct TailGroup {
+  const char* keyword;
+  TailField field;
+  Color side;
+};
+
+// The option groups of each siege mode, in the order fen() writes them. The
+// win or drop-off squares of mode 2 share their set with the win squares of
+// mode 1. The last group of a mode ends its option list: whatever follows it
+// is not read.
+constexpr TailGroup Siege1Groups[] = {{"Tower", TailField::SIEGE1_TOWER, WHITE},
+                                      {"Breached", TailField::SIEGE1_BREACHED, WHITE},
+                                      {"WinSquaresWhite", TailField::WIN_SQUARES, WHITE},
+                                      {"WinSquaresBlack", TailField::WIN_SQUARES, BLACK}};
+constexpr TailGroup Siege2Groups[] = {{"TowerWhite", TailField::SIEGE2_TOWER, WHITE},
+                                      {"BreachedWhite", TailField::SIEGE2_BREACHED, WHITE},
+                                      {"TowerBlack", TailField::SIEGE2_TOWER, BLACK},
+                                      {"BreachedBlack", TailField::SIEGE2_BREACHED, BLACK},
+                                      {"DropoffSquaresWhite", TailField::WIN_SQUARES, WHITE},
+                                      {"DropoffSquaresBlack", TailField::WIN_SQUARES, BLACK}};
+
+// Reads the option groups of a siege tail until the text ends, a group
+// fails or the last group of the mode has been read; store takes each group
+// read with its squares. The word "startpos" (which follows the FEN in the
+// game text) ends the list quietly.
+template <typename Store>
+void read_option_groups(std::istream& ss, std::span<const TailGroup> groups, std::string& notes, Store store) {
+  for (;;) {
+    const std::string keyword = next_token(ss);
+    if (keyword.empty() || keyword == "startpos")
+      return;
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const TailGroup& g) { return keyword == g.keyword; });
+    if (group == groups.end()) {
+      notes += "Unknown fen option '" + keyword + "'\n";
+      return;
+    }
+    Bitboard b = 0;
+    if (!Position::getSquaresFromString(ss, keyword, b, notes))
+      return;
+    store(*group, b);
+    if (group + 1 == groups.end())
+      return;
+  }
+}
+
+// The squares the position holds for an option group: a tower is written
+// with its intact and breached squares.
+Bitboard group_squares(const Position& pos, const TailGroup& g) {
+  switch (g.field) {
+    case TailField::SIEGE1_TOWER:
+      return pos.siege1_tower_bb() | pos.siege1_tower_pickup_bb();
+    case TailField::SIEGE1_BREACHED:
+      return pos.siege1_tower_pickup_bb();
+    case TailField::SIEGE2_TOWER:
+      return pos.siege2_tower_start_bb(g.side) | pos.siege2_tower_pickup_bb(g.side);
+    case TailField::SIEGE2_BREACHED:
+      return pos.siege2_tower_pickup_bb(g.side);
+    case TailField::WIN_SQUARES:
+      return pos.siege1_win_bb(g.side);
+  }
+  return 0;
+}
+
+// Every option group of a mode as written, in the table's order.
+std::string option_groups(const Position& pos, std::span<const TailGroup> groups) {
+  std::string text;
+  for (const TailGroup& g : groups)
+    text += option_group(g.keyword, group_squares(pos, g));
+  return text;
+}
+
 }  // namespace
 
 std::string extractFenBoard(const std::string& fenText) { return fenText.substr(0, fenText.find(' ')); }
@@ -127,9 +204,18 @@ std::string extractFenBoard(const std::string& fenText) { return fenText.substr(
 // Reading
 
 // Reads a FEN text into the position, with the siege settings of its tail.
-// A text that cannot describe a game prints why and returns false.
-bool Position::set(const std::string& fenText, Thread* th) {
+// Why a text is refused, and the option groups it skips, are appended to
+// notes as lines for the caller to show.
+bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
+  std::string discarded;
+  std::string& noted = notes ? *notes : discarded;
   clear();
+
+  const auto illegal_board = [&](char c, int rank) {
+    noted += "? illegal board configuration, encountered '" + std::string(1, c) + "' at rank=" + std::to_string(rank) +
+            "\n";
+    return false;
+  };
 
   // Step 1. The board, rank 8 first; blanks are significant here
   int rank = 8;
@@ -144,18 +230,16 @@ bool Position::set(const std::string& fenText, Thread* th) {
     if (c >= '0' && c <= '9') {
       const int d = c - '0';
       if (rankSquares + d > 8) {
-        std::cout << "Too many squares specified on rank " << rank << ", max is 8 squares per row" << std::endl;
+        noted += "Too many squares specified on rank " + std::to_string(rank) + ", max is 8 squares per row\n";
         return false;
       }
-      if (cursor >= SQUARE_NB) {
-        std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
-        return false;
-      }
+      if (cursor >= SQUARE_NB)
+        return illegal_board(c, rank);
       cursor += d;
       rankSquares += d;
     } else if (c == '/') {
       if (--rank == 0) {
-        std::cout << "Too many ranks on board, maximum 8 rows on board" << std::endl;
+        noted += "Too many ranks on board, maximum 8 rows on board\n";
         return false;
       }
       cursor = (rank - 1) * 8;
@@ -169,10 +253,8 @@ bool Position::set(const std::string& fenText, Thread* th) {
       const bool isPiece = valid_piece_type(type_of(pc));
       if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE ||
           (isPiece && (pieceCount[color_of(pc)][type_of(pc)] >= 11 ||
-                       popcount(byColorBB[color_of(pc)]) >= MAX_SIDE_PIECES))) {
-        std::cout << "? illegal board configuration, encountered '" << c << "' at rank=" << rank << std::endl;
-        return false;
-      }
+                       popcount(byColorBB[color_of(pc)]) >= MAX_SIDE_PIECES)))
+        return illegal_board(c, rank);
       if (isPiece)
         put_piece(pc, Square(cursor));
       ++cursor;
@@ -186,13 +268,12 @@ bool Position::set(const std::string& fenText, Thread* th) {
   // Step 3. Each side needs exactly one leader
   for (Color c = WHITE; c <= BLACK; ++c)
     if (vorn_square(c) == NO_SQUARE) {
-      std::cout << (c == WHITE ? "No white vorn on board" : "No black vorn on board") << std::endl;
+      noted += c == WHITE ? "No white vorn on board\n" : "No black vorn on board\n";
       return false;
     }
   for (Color c = WHITE; c <= BLACK; ++c)
     if (pieceCount[c][VORN] + pieceCount[c][VORN_ARCHER] + pieceCount[c][VORN_SWORD] > 1) {
-      std::cout << (c == WHITE ? "Two or more white vorns on board" : "Two or more black vorns on board")
-                << std::endl;
+      noted += c == WHITE ? "Two or more white vorns on board\n" : "Two or more black vorns on board\n";
       return false;
     }
 
@@ -209,37 +290,36 @@ bool Position::set(const std::string& fenText, Thread* th) {
   const int moveNumber = read_counter(counter, MAX_MOVE_NUMBER);
   startPly = std::max(2 * (moveNumber - 1), 0) + (sideToMove == BLACK);
 
-  // Step 5. The siege tail. Option groups that fail end the option list;
-  // the word "startpos" (which follows the FEN in the game text) ends it
-  // quietly.
+  // Step 5. The siege tail: its leading fields, then its option groups.
+  const auto store = [this](const TailGroup& g, Bitboard b) {
+    switch (g.field) {
+      case TailField::SIEGE1_TOWER:
+        siegeSettings.siege1TowerStartBB = b;
+        break;
+      case TailField::SIEGE1_BREACHED:
+        siege1TowerPickupBB = b;
+        break;
+      case TailField::SIEGE2_TOWER:
+        siegeSettings.siege2TowerStartBB[g.side] = b;
+        break;
+      case TailField::SIEGE2_BREACHED:
+        siege2TowerPickupBB[g.side] = b;
+        break;
+      case TailField::WIN_SQUARES:
+        // An empty set has no lowest square: it leaves the standard one in
+        // place
+        if (b)
+          set_win_squares(siegeSettings, g.side, b);
+        break;
+    }
+  };
+
   if (do_siege1) {
     initSiege(true);
     const std::string captive = next_token(ss);
     siege1CaptiveSquare = siege1LastCaptiveSquare = square_from_string(captive);
     if (!captive.empty() && captive != "startpos")
-      for (bool more = true; more;) {
-        const std::string option = next_token(ss);
-        Bitboard b = 0;
-        more = false;
-        if (option.empty() || option == "startpos")
-          break;
-        if (option == "Tower") {
-          if ((more = getSquaresFromString(ss, option, b)))
-            siegeSettings.siege1TowerStartBB = b;
-        } else if (option == "Breached") {
-          if ((more = getSquaresFromString(ss, option, b)))
-            siege1TowerPickupBB = b;
-        } else if (option == "WinSquaresWhite" || option == "WinSquaresBlack") {
-          // An empty win set has no lowest square: it leaves the standard
-          // one in place
-          if (getSquaresFromString(ss, option, b)) {
-            if (b)
-              set_win_squares(siegeSettings, option == "WinSquaresWhite" ? WHITE : BLACK, b);
-            more = option == "WinSquaresWhite";
-          }
-        } else
-          std::cout << "Unknown fen option '" << option << "'" << std::endl;
-      }
+      read_option_groups(ss, Siege1Groups, noted, store);
     // Only tower squares can be breached
     siege1TowerPickupBB &= siegeSettings.siege1TowerStartBB;
     siege1TowerBB = siegeSettings.siege1TowerStartBB & ~siege1TowerPickupBB;
@@ -270,30 +350,8 @@ bool Position::set(const std::string& fenText, Thread* th) {
       siege2CaptiveSquare[BLACK] = siege2LastCaptiveSquare[BLACK] = square_from_string(blackCaptive);
       if (!blackAlive.empty())
         siege2CaptiveAlive[BLACK] = blackAlive == "1";
-
-      for (bool more = !tailEnded; more;) {
-        const std::string option = next_token(ss);
-        Bitboard b = 0;
-        more = false;
-        if (option.empty() || option == "startpos")
-          break;
-        if (option == "TowerWhite" || option == "TowerBlack") {
-          if ((more = getSquaresFromString(ss, option, b)))
-            siegeSettings.siege2TowerStartBB[option == "TowerWhite" ? WHITE : BLACK] = b;
-        } else if (option == "BreachedWhite" || option == "BreachedBlack") {
-          if ((more = getSquaresFromString(ss, option, b)))
-            siege2TowerPickupBB[option == "BreachedWhite" ? WHITE : BLACK] = b;
-        } else if (option == "DropoffSquaresWhite" || option == "DropoffSquaresBlack") {
-          // An empty drop-off set has no lowest square: it leaves the
-          // standard one in place
-          if (getSquaresFromString(ss, option, b)) {
-            if (b)
-              set_win_squares(siegeSettings, option == "DropoffSquaresWhite" ? WHITE : BLACK, b);
-            more = option == "DropoffSquaresWhite";
-          }
-        } else
-          std::cout << "Unknown fen option '" << option << "'" << std::endl;
-      }
+      if (!tailEnded)
+        read_option_groups(ss, Siege2Groups, noted, store);
     }
     for (Color c = WHITE; c <= BLACK; ++c) {
       // Only tower squares can be breached
@@ -309,24 +367,26 @@ bool Position::set(const std::string& fenText, Thread* th) {
   // Step 7. The consistency check
   posErrMsg.clear();
   if (!pos_validate() || !armies_fit(*this)) {
-    std::cout << (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) << std::endl;
+    noted += (posErrMsg.empty() ? std::string("?bad fen board setup") : posErrMsg) + "\n";
     return false;
   }
   return true;
 }
 
 // Reads one option group from its "{" to its "}" into target; target is
-// written only when the whole group reads.
-bool Position::getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target) {
+// written only when the whole group reads. Why a group fails is appended to
+// notes.
+bool Position::getSquaresFromString(std::istream& ss, const std::string& optionName, Bitboard& target,
+                                    std::string& notes) {
   if (next_token(ss) != "{") {
-    std::cout << "Error: fen missing '{' after " << optionName << std::endl;
+    notes += "Error: fen missing '{' after " + optionName + "\n";
     return false;
   }
   Bitboard b = 0;
   for (std::string token = next_token(ss); token != "}"; token = next_token(ss)) {
     const Square s = option_square(token);
     if (s == NO_SQUARE) {
-      std::cout << "Error: illegal square '" << token << "' in fen option list for " << optionName << std::endl;
+      notes += "Error: illegal square '" + token + "' in fen option list for " + optionName + "\n";
       return false;
     }
     b |= s;
@@ -385,21 +445,14 @@ std::string Position::fen(int letters) const {
     if (!(captiveInTower && standardSquares)) {
       text += captive_field(siege1CaptiveSquare, siege1TowerBB);
       if (!standardSquares)
-        text += option_group("Tower", siege1TowerBB | siege1TowerPickupBB) +
-                option_group("Breached", siege1TowerPickupBB) + option_group("WinSquaresWhite", siege1_win_bb(WHITE)) +
-                option_group("WinSquaresBlack", siege1_win_bb(BLACK));
+        text += option_groups(*this, Siege1Groups);
     }
   }
 
   if (do_siege2) {
     for (Color c = WHITE; c <= BLACK; ++c)
       text += captive_field(siege2CaptiveSquare[c], siege2TowerBB[c]) + (siege2CaptiveAlive[c] ? " 1 " : " 0 ");
-    text += option_group("TowerWhite", siege2TowerBB[WHITE] | siege2TowerPickupBB[WHITE]) +
-            option_group("BreachedWhite", siege2TowerPickupBB[WHITE]) +
-            option_group("TowerBlack", siege2TowerBB[BLACK] | siege2TowerPickupBB[BLACK]) +
-            option_group("BreachedBlack", siege2TowerPickupBB[BLACK]) +
-            option_group("DropoffSquaresWhite", siege1_win_bb(WHITE)) +
-            option_group("DropoffSquaresBlack", siege1_win_bb(BLACK));
+    text += option_groups(*this, Siege2Groups);
   }
   return text;
 }

@@ -319,221 +319,273 @@ template void Position::do_null_move<false>(StateInfo& backup);
 // ---------------------------------------------------------------------------
 // Siege transitions
 
+// A siege transition in the making: the move with its pieces, and the key
+// components and the new state record that do_move fills.
+struct Position::SiegeStep {
+  Move m;
+  Square from, to;
+  Piece mover, captured;
+  Color us, them;
+  SiegeType kind;
+  Key& k;
+  StateInfo& newSt;
+};
+
 // What m does to the towers and the captives: a breach, a piece vanishing
 // into a tower, the captive carried, picked up, handed over, killed or
 // delivered. k collects the siege key components.
 void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt,
                              bool& moverRemoved) {
-  const Square from = from_square(m), to = to_square(m);
+  const Color us = color_of(mover);
+  const SiegeStep s{m, from_square(m), to_square(m), mover, captured, us, ~us, siege_type_of(m), k, newSt};
   const MoveType mt = type_of(m);
-  const SiegeType sk = siege_type_of(m);
-  const Color us = color_of(mover), them = ~us;
   moverRemoved = false;
   newSt.isSuccessfulDropoff = false;
 
-  // A piece walking into an intact tower square disappears from the board.
-  auto vanishIntoTower = [&] {
-    VORN_ASSERT(board[to] == NO_PIECE);
-    VORN_ASSERT(type_of(m) == NORMAL);
-    newSt.originalPt = type_of(mover);
-    newSt.moverSlot = lift_piece(from, k);
-    newSt.halfmoveClock = 0;
+  const bool intoTower = (towers() & s.to) != 0;
+  if (intoTower && mt == DEMOTION) {
+    breach_tower(s);
+    return;
+  }
+  if (intoTower) {
+    vanish_into_tower(s);
     moverRemoved = true;
-  };
-  // The first breach of a game earns the breaching side a bonus.
-  auto addKnockoutBonus = [&] {
-    newSt.psq += us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
-  };
-
-  if (do_siege1) {
-    const Square cs = siege1CaptiveSquare;
-    if (mt == DEMOTION && (siege1TowerBB & to)) {
-      // Breach: the magician stays, the square opens for a pick-up.
-      if (siege1TowerBB == siegeSettings.siege1TowerStartBB && (siege1BoardHalf[us] & to))
-        addKnockoutBonus();
-      siege1TowerBB ^= to;
-      siege1TowerPickupBB |= to;
-      k ^= Zobrist::siegeTowers[popcount(siege1TowerBB)];
-      newSt.originalPt = type_of(mover);
-      return;
-    }
-    if (siege1TowerBB & to) {
-      // The captive the vanished piece carried is back in the tower.
-      vanishIntoTower();
-      if (sk == CAPTIVE_TRANSFER) {
-        k ^= Zobrist::siege1CaptiveSquare[cs];
-        siege1CaptiveSquare = to;
-        siege1LastCaptiveSquare = NO_SQUARE;
-      }
-      return;
-    }
-    if (mt != NORMAL && mt != PROMOTION)
-      return;
-    if (sk == CAPTIVE_TRANSFER) {
-      k ^= Zobrist::siege1CaptiveSquare[cs] ^ Zobrist::siege1CaptiveSquare[to];
-      siege1LastCaptiveSquare = from;
-      siege1CaptiveSquare = to;
-    } else if (sk == CAPTIVE_PICKUP) {
-      if (captured == NO_PIECE)
-        siege1CaptiveSquare = to;
-      siege1LastCaptiveSquare = NO_SQUARE;
-    } else if (from == cs) {
-      siegeDiagnostic(*this, "(A) do_move():Move not flagged as transfer! ", m);
-      k ^= Zobrist::siege1CaptiveSquare[cs] ^ Zobrist::siege1CaptiveSquare[to];
-      siege1LastCaptiveSquare = from;
-      siege1CaptiveSquare = to;
-    }
-    return;
-  }
-
-  // Siege mode 2: every captive has its own tower, squares and flags.
-  Square* const cap = siege2CaptiveSquare;
-  Square* const last = siege2LastCaptiveSquare;
-  bool* const alive = siege2CaptiveAlive;
-  bool* const released = siege2CaptiveReleased;
-  const Bitboard intact = siege2TowerBB[WHITE] | siege2TowerBB[BLACK];
-
-  if (mt == DEMOTION && (intact & to)) {
-    const Color c = (siege2TowerBB[WHITE] & to) ? WHITE : BLACK;
-    newSt.siege2_color = c;
-    if (c == us && !siege2TowerPickupBB[WHITE] && !siege2TowerPickupBB[BLACK] &&
-        siege2TowerBB[WHITE] == siegeSettings.siege2TowerStartBB[WHITE] &&
-        siege2TowerBB[BLACK] == siegeSettings.siege2TowerStartBB[BLACK])
-      addKnockoutBonus();
-    siege2TowerBB[c] ^= to;
-    siege2TowerPickupBB[c] |= to;
-    k ^= Zobrist::siegeTowers[popcount(siege2TowerBB[WHITE] | siege2TowerBB[BLACK])];
-    newSt.originalPt = type_of(mover);
-    return;
-  }
-
-  // The colour of the live captive carried from s, NO_COLOR if none.
-  auto carriedFrom = [&](Square s) {
-    return cap[WHITE] == s && alive[WHITE] ? WHITE : cap[BLACK] == s && alive[BLACK] ? BLACK : NO_COLOR;
-  };
-  bool keyDone = false;  // the captive's square already left the key
-
-  Color dropped = NO_COLOR;  // captive delivered by a drop-off
-  if (intact & to) {
-    vanishIntoTower();
-    if (sk == CAPTIVE_TRANSFER || sk == CAPTIVE_DROPOFF) {
-      VORN_ASSERT((siege2_captive_square(WHITE) == from && siege2CaptiveAlive[WHITE]) ||
-                  (siege2_captive_square(BLACK) == from && siege2CaptiveAlive[BLACK]));
-      const Color c = carriedFrom(from);
-      newSt.isSiege2EnemyTransferKill = 0;
-      // The captive survives the tower only with its own side, at home.
-      if (us != c || (siege2TowerBB[~c] && from != SQ_A1))
-        alive[c] = false;
-      newSt.siege2_color = c;
-      cap[c] = to;
-      last[c] = NO_SQUARE;
-      k ^= Zobrist::siege1CaptiveSquare[from];
-      keyDone = true;
-      if (sk == CAPTIVE_DROPOFF)
-        dropped = c;
-    }
-    if (sk != CAPTIVE_DROPOFF)
-      return;
   } else if (mt != NORMAL && mt != PROMOTION)
     return;
 
-  if (sk == CAPTIVE_TRANSFER) {
-    newSt.isSiege2EnemyTransferKill = 0;
-    if (from == cap[us] && to == cap[them]) {
-      // Our holder takes the holder of their captive, which dies.
-      alive[them] = false;
-      cap[them] = NO_SQUARE;
-      cap[us] = to;
-      last[us] = from;
-      newSt.siege2_color = us;
-      newSt.isSiege2EnemyTransferKill = 1;
-      k ^= Zobrist::siege1CaptiveSquare[from];
-    } else if (from == cap[them] && to == cap[us]) {
-      // The holder of their captive takes ours: theirs dies, ours changes hands.
-      alive[them] = false;
-      cap[them] = NO_SQUARE;
-      last[them] = from;
-      newSt.siege2_color = them;
-      newSt.isSiege2EnemyTransferKill = -1;
-      k ^= Zobrist::siege1CaptiveSquare[from];
-    } else {
-      Color c = cap[WHITE] == from ? WHITE : BLACK;
-      if (cap[c] != from) {
-        siegeDiagnostic(*this, "\ndo_move():captive transfer, captive square doesn't match:\n", m);
-        c = WHITE;
-      }
-      newSt.siege2_color = c;
-      cap[c] = to;
-      last[c] = from;
-      k ^= Zobrist::siege1CaptiveSquare[from] ^ Zobrist::siege1CaptiveSquare[to];
-    }
-  } else if (sk == CAPTIVE_PICKUP) {
-    Color c = WHITE;
-    if (captured != NO_PIECE) {
-      if (to == cap[WHITE])
-        c = WHITE;
-      else if (to == cap[BLACK])
-        c = BLACK;
-      else if (siege2TowerPickupBB[WHITE] & to) {
-        c = WHITE;
-        if (cap[WHITE] == NO_SQUARE || (siege2TowerPickupBB[WHITE] & cap[WHITE]))
-          cap[WHITE] = to;
-        else
-          siegeDiagnostic(*this, "do_move():(3) capture pickup, captive square doesn't match:", m);
-      } else if (siege2TowerPickupBB[BLACK] & to) {
-        c = BLACK;
-        if (cap[BLACK] == NO_SQUARE || (siege2TowerPickupBB[BLACK] & cap[BLACK]))
-          cap[BLACK] = to;
-        else
-          siegeDiagnostic(*this, "do_move():(4) capture pickup black, captive square doesn't match:", m);
-      } else
-        sync_cout << "do_move():capture pickup error, white sq:" << _SQ(cap[WHITE]) << ",black sq:" << _SQ(cap[BLACK])
-                  << sync_endl;
-    } else {
-      if (siege2TowerPickupBB[WHITE] & to)
-        c = WHITE;
-      else {
-        c = BLACK;
-        if (!(siege2TowerPickupBB[BLACK] & to))
-          siegeDiagnostic(*this, "do_move():(5) initial captive pickup, captive square doesn't match:\n", m);
-      }
-      cap[c] = to;
-      k ^= Zobrist::siege1CaptiveSquare[to];
-    }
-    last[c] = NO_SQUARE;
-    newSt.siege2_color = c;
-  } else if (sk == CAPTIVE_DROPOFF) {
-    Color c = dropped;
-    if (c == NO_COLOR) {
-      c = cap[WHITE] == from ? WHITE : BLACK;
-      if (cap[c] != from)
-        siegeDiagnostic(*this, "do_move():captive dropoff, captive square doesn't match:\n", m);
-    }
-    cap[c] = NO_SQUARE;
-    alive[c] = false;
-    newSt.siege2_color = c;
-    if (!keyDone)
-      k ^= Zobrist::siege1CaptiveSquare[from];
+  if (do_siege1)
+    siege1_move_captive(s, intoTower);
+  else
+    siege2_move_captives(s, intoTower);
+}
 
-    // Landing on the other captive's breached tower square picks it up.
-    const Color o = ~c;
-    const Square co = cap[o];
-    const bool otherFree = co == NO_SQUARE || (board[co] == NO_PIECE && (siege2TowerPickupBB[o] & co)) || co == to;
-    if (captured == NO_PIECE && otherFree && ((siege2TowerPickupBB[o] & to) || co == to) && alive[o] && !released[o])
-      cap[o] = to;
-
-    // Without a leader of its own rank the side gets its vorn back.
-    if (!hasVornTypePiece(c)) {
-      newSt.isSuccessfulDropoff = true;
-      released[c] = true;
-    }
+// A breach: the magician stays, the tower square opens for a pick-up. The
+// first breach of a game, on the breaker's own half (siege mode 1) or of
+// the tower of its own captive (mode 2), earns the breaking side a bonus.
+void Position::breach_tower(const SiegeStep& s) {
+  bool knockout;
+  if (do_siege1) {
+    knockout = siege1TowerBB == siegeSettings.siege1TowerStartBB && (siege1BoardHalf[s.us] & s.to);
+    siege1TowerBB ^= s.to;
+    siege1TowerPickupBB |= s.to;
   } else {
-    const Color c = carriedFrom(from);
-    if (c != NO_COLOR && !released[c]) {
-      siegeDiagnostic(*this, "(B) do_move():Move not flagged as transfer! ", m);
-      cap[c] = to;
-      last[c] = from;
+    const Color c = (siege2TowerBB[WHITE] & s.to) ? WHITE : BLACK;
+    s.newSt.siege2_color = c;
+    knockout = c == s.us && !siege2TowerPickupBB[WHITE] && !siege2TowerPickupBB[BLACK] &&
+               siege2TowerBB[WHITE] == siegeSettings.siege2TowerStartBB[WHITE] &&
+               siege2TowerBB[BLACK] == siegeSettings.siege2TowerStartBB[BLACK];
+    siege2TowerBB[c] ^= s.to;
+    siege2TowerPickupBB[c] |= s.to;
+  }
+  if (knockout)
+    s.newSt.psq +=
+        s.us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+  s.k ^= Zobrist::siegeTowers[popcount(towers())];
+  s.newSt.originalPt = type_of(s.mover);
+}
+
+// A piece walking into an intact tower square disappears from the board.
+void Position::vanish_into_tower(const SiegeStep& s) {
+  VORN_ASSERT(board[s.to] == NO_PIECE);
+  VORN_ASSERT(type_of(s.m) == NORMAL);
+  s.newSt.originalPt = type_of(s.mover);
+  s.newSt.moverSlot = lift_piece(s.from, s.k);
+  s.newSt.halfmoveClock = 0;
+}
+
+// Siege mode 1: the captive goes with its carrier, is picked up, or goes
+// back into the tower with a carrier that vanishes there.
+void Position::siege1_move_captive(const SiegeStep& s, bool intoTower) {
+  const Square cs = siege1CaptiveSquare;
+  if (intoTower) {
+    // The captive the vanished piece carried is back in the tower.
+    if (s.kind == CAPTIVE_TRANSFER) {
+      s.k ^= Zobrist::siege1CaptiveSquare[cs];
+      siege1CaptiveSquare = s.to;
+      siege1LastCaptiveSquare = NO_SQUARE;
     }
+    return;
+  }
+  if (s.kind == CAPTIVE_PICKUP) {
+    if (s.captured == NO_PIECE)
+      siege1CaptiveSquare = s.to;
+    siege1LastCaptiveSquare = NO_SQUARE;
+    return;
+  }
+  if (s.kind != CAPTIVE_TRANSFER) {
+    if (s.from != cs)
+      return;
+    siegeDiagnostic(*this, "(A) do_move():Move not flagged as transfer! ", s.m);
+  }
+  s.k ^= Zobrist::siege1CaptiveSquare[cs] ^ Zobrist::siege1CaptiveSquare[s.to];
+  siege1LastCaptiveSquare = s.from;
+  siege1CaptiveSquare = s.to;
+}
+
+// Siege mode 2, where every captive has its own tower, squares and flags:
+// the transition the move's siege kind names.
+void Position::siege2_move_captives(const SiegeStep& s, bool intoTower) {
+  if (intoTower) {
+    if (s.kind == CAPTIVE_TRANSFER || s.kind == CAPTIVE_DROPOFF) {
+      const Color carried = siege2_carry_into_tower(s);
+      if (s.kind == CAPTIVE_DROPOFF)
+        siege2_dropoff(s, carried, true);
+    }
+    return;
+  }
+  switch (s.kind) {
+    case CAPTIVE_TRANSFER:
+      siege2_transfer(s);
+      break;
+    case CAPTIVE_PICKUP:
+      siege2_pickup(s);
+      break;
+    case CAPTIVE_DROPOFF:
+      siege2_dropoff(s, NO_COLOR, false);
+      break;
+    default: {
+      const Color c = siege2_captive_carried_from(s.from);
+      if (c != NO_COLOR && !siege2CaptiveReleased[c]) {
+        siegeDiagnostic(*this, "(B) do_move():Move not flagged as transfer! ", s.m);
+        siege2CaptiveSquare[c] = s.to;
+        siege2LastCaptiveSquare[c] = s.from;
+      }
+      break;
+    }
+  }
+}
+
+// The colour of the live captive carried from sq, NO_COLOR if none.
+Color Position::siege2_captive_carried_from(Square sq) const {
+  const Square* const cap = siege2CaptiveSquare;
+  const bool* const alive = siege2CaptiveAlive;
+  return cap[WHITE] == sq && alive[WHITE] ? WHITE : cap[BLACK] == sq && alive[BLACK] ? BLACK : NO_COLOR;
+}
+
+// The carrier vanishes into a tower with its captive, which survives only
+// in its own side's tower, at home; returns the captive's colour.
+Color Position::siege2_carry_into_tower(const SiegeStep& s) {
+  VORN_ASSERT((siege2_captive_square(WHITE) == s.from && siege2CaptiveAlive[WHITE]) ||
+              (siege2_captive_square(BLACK) == s.from && siege2CaptiveAlive[BLACK]));
+  const Color c = siege2_captive_carried_from(s.from);
+  s.newSt.isSiege2EnemyTransferKill = 0;
+  if (s.us != c || (siege2TowerBB[~c] && s.from != SQ_A1))
+    siege2CaptiveAlive[c] = false;
+  s.newSt.siege2_color = c;
+  siege2CaptiveSquare[c] = s.to;
+  siege2LastCaptiveSquare[c] = NO_SQUARE;
+  s.k ^= Zobrist::siege1CaptiveSquare[s.from];
+  return c;
+}
+
+// A captive passes to the piece that takes its holder or is handed over;
+// a holder that takes the holder of the other captive kills that captive.
+void Position::siege2_transfer(const SiegeStep& s) {
+  Square* const cap = siege2CaptiveSquare;
+  Square* const last = siege2LastCaptiveSquare;
+  const Color us = s.us, them = s.them;
+  s.newSt.isSiege2EnemyTransferKill = 0;
+  if (s.from == cap[us] && s.to == cap[them]) {
+    // Our holder takes the holder of their captive, which dies.
+    siege2CaptiveAlive[them] = false;
+    cap[them] = NO_SQUARE;
+    cap[us] = s.to;
+    last[us] = s.from;
+    s.newSt.siege2_color = us;
+    s.newSt.isSiege2EnemyTransferKill = 1;
+    s.k ^= Zobrist::siege1CaptiveSquare[s.from];
+  } else if (s.from == cap[them] && s.to == cap[us]) {
+    // The holder of their captive takes ours: theirs dies, ours changes hands.
+    siege2CaptiveAlive[them] = false;
+    cap[them] = NO_SQUARE;
+    last[them] = s.from;
+    s.newSt.siege2_color = them;
+    s.newSt.isSiege2EnemyTransferKill = -1;
+    s.k ^= Zobrist::siege1CaptiveSquare[s.from];
+  } else {
+    Color c = cap[WHITE] == s.from ? WHITE : BLACK;
+    if (cap[c] != s.from) {
+      siegeDiagnostic(*this, "\ndo_move():captive transfer, captive square doesn't match:\n", s.m);
+      c = WHITE;
+    }
+    s.newSt.siege2_color = c;
+    cap[c] = s.to;
+    last[c] = s.from;
+    s.k ^= Zobrist::siege1CaptiveSquare[s.from] ^ Zobrist::siege1CaptiveSquare[s.to];
+  }
+}
+
+// A captive is picked up from a breached tower square, by a capture of its
+// holder or by a piece that steps there.
+void Position::siege2_pickup(const SiegeStep& s) {
+  Square* const cap = siege2CaptiveSquare;
+  const Square to = s.to;
+  Color c = WHITE;
+  if (s.captured != NO_PIECE) {
+    if (to == cap[WHITE])
+      c = WHITE;
+    else if (to == cap[BLACK])
+      c = BLACK;
+    else if (siege2TowerPickupBB[WHITE] & to) {
+      c = WHITE;
+      if (cap[WHITE] == NO_SQUARE || (siege2TowerPickupBB[WHITE] & cap[WHITE]))
+        cap[WHITE] = to;
+      else
+        siegeDiagnostic(*this, "do_move():(3) capture pickup, captive square doesn't match:", s.m);
+    } else if (siege2TowerPickupBB[BLACK] & to) {
+      c = BLACK;
+      if (cap[BLACK] == NO_SQUARE || (siege2TowerPickupBB[BLACK] & cap[BLACK]))
+        cap[BLACK] = to;
+      else
+        siegeDiagnostic(*this, "do_move():(4) capture pickup black, captive square doesn't match:", s.m);
+    } else
+      sync_cout << "do_move():capture pickup error, white sq:" << _SQ(cap[WHITE]) << ",black sq:" << _SQ(cap[BLACK])
+                << sync_endl;
+  } else {
+    if (siege2TowerPickupBB[WHITE] & to)
+      c = WHITE;
+    else {
+      c = BLACK;
+      if (!(siege2TowerPickupBB[BLACK] & to))
+        siegeDiagnostic(*this, "do_move():(5) initial captive pickup, captive square doesn't match:\n", s.m);
+    }
+    cap[c] = to;
+    s.k ^= Zobrist::siege1CaptiveSquare[to];
+  }
+  siege2LastCaptiveSquare[c] = NO_SQUARE;
+  s.newSt.siege2_color = c;
+}
+
+// A captive is delivered on a drop-off square: it leaves the board, and
+// its side, without a leader of its own rank, gets its vorn back. carried
+// is the captive already known (NO_COLOR: the one on the origin), keyDone
+// whether its square already left the key.
+void Position::siege2_dropoff(const SiegeStep& s, Color carried, bool keyDone) {
+  Square* const cap = siege2CaptiveSquare;
+  Color c = carried;
+  if (c == NO_COLOR) {
+    c = cap[WHITE] == s.from ? WHITE : BLACK;
+    if (cap[c] != s.from)
+      siegeDiagnostic(*this, "do_move():captive dropoff, captive square doesn't match:\n", s.m);
+  }
+  cap[c] = NO_SQUARE;
+  siege2CaptiveAlive[c] = false;
+  s.newSt.siege2_color = c;
+  if (!keyDone)
+    s.k ^= Zobrist::siege1CaptiveSquare[s.from];
+
+  // Landing on the other captive's breached tower square picks it up.
+  const Color o = ~c;
+  const Square co = cap[o];
+  const bool otherFree = co == NO_SQUARE || (board[co] == NO_PIECE && (siege2TowerPickupBB[o] & co)) || co == s.to;
+  if (s.captured == NO_PIECE && otherFree && ((siege2TowerPickupBB[o] & s.to) || co == s.to) &&
+      siege2CaptiveAlive[o] && !siege2CaptiveReleased[o])
+    cap[o] = s.to;
+
+  // Without a leader of its own rank the side gets its vorn back.
+  if (!hasVornTypePiece(c)) {
+    s.newSt.isSuccessfulDropoff = true;
+    siege2CaptiveReleased[c] = true;
   }
 }
 

@@ -101,7 +101,35 @@ Value Position::see_sign(Move m) const {
   return takes_at_least_its_worth(m) ? Value(1) : see(m);
 }
 
+// The contested square as the exchange sees it once the move is made.
+struct Position::SeeView {
+  // The type sets are the position's own unless the move changes a piece
+  // that can attack the contested square; then they point to the changed
+  // copy. The colour sets are always the view's own.
+  const Bitboard* types;
+  Bitboard typeCopy[PIECE_TYPE_NB];
+  Bitboard colors[2];
+  Bitboard occ;
+  Bitboard towerSquares;
+  Bitboard attackers;  // of the contested square, both sides
+  Square X;            // the contested square
+  Color them;          // the side that takes first
+  PieceType onX;       // the type counted on the contested square
+  int bonus;           // what picking up the captive is worth
+  int firstGain;       // the swap list's first entry: what the move gains
+};
+
 Value Position::see(Move m) const {
+  SeeView view;
+  if (const std::optional<Value> settled = see_view(m, view))
+    return *settled;
+  return see_swap(view);
+}
+
+// The view of the board once m is made (steps 1 to 4), or the value of m
+// itself when no swap can follow (step 5): a move into an intact tower, a
+// demotion or exchange that changes nothing, no enemy attacker.
+std::optional<Value> Position::see_view(Move m, SeeView& v) const {
   VORN_ASSERT(is_ok(m));
   const Square from = from_square(m), to = to_square(m);
   const Piece mover = board[from];
@@ -114,18 +142,14 @@ Value Position::see(Move m) const {
   const bool siege = do_siege1 || do_siege2;
   const bool intactTower = (towers() & to) != 0;
 
-  // The board as the evaluation sees it. The type sets are the position's
-  // own unless the move changes a piece that can attack the contested
-  // square; then they are copied and the copy is changed. The colour sets
-  // are always local.
-  const Bitboard* types = byTypeBB;
-  Bitboard typeCopy[PIECE_TYPE_NB];
-  Bitboard colors[2] = {byColorBB[WHITE], byColorBB[BLACK]};
+  v.types = byTypeBB;
+  v.colors[WHITE] = byColorBB[WHITE];
+  v.colors[BLACK] = byColorBB[BLACK];
   const auto copy_types = [&] {
-    std::copy(std::begin(byTypeBB), std::end(byTypeBB), typeCopy);
-    types = typeCopy;
+    std::copy(std::begin(byTypeBB), std::end(byTypeBB), v.typeCopy);
+    v.types = v.typeCopy;
   };
-  Bitboard occ = pieces();
+  v.occ = pieces();
 
   // Step 1. The view by move type
   PieceType demoted = NO_TYPE, newTarget = NO_TYPE, newMover = NO_TYPE, promoted = NO_TYPE;
@@ -166,15 +190,15 @@ Value Position::see(Move m) const {
       // The mover stays beside the target with its new type, and attacks
       // the square as that type.
       copy_types();
-      typeCopy[p] ^= from;
-      typeCopy[newMover] |= from;
+      v.typeCopy[p] ^= from;
+      v.typeCopy[newMover] |= from;
       break;
 
     default:  // NORMAL, PROMOTION: the mover leaves its square
       // A piece that walks into an intact tower is lost.
       if (mt == NORMAL && siege && intactTower)
         return Value(-value_of(p));
-      occ ^= from;
+      v.occ ^= from;
       if (mt == PROMOTION)
         promoted = promotionType(mover, to, target);
       break;
@@ -185,80 +209,88 @@ Value Position::see(Move m) const {
   // vorn-type piece. The exchange is then fought over the vorn.
   const bool dropoff = do_siege2 && siege_type_of(m) == CAPTIVE_DROPOFF && (mt == NORMAL || mt == PROMOTION) &&
                        !hasVornTypePiece(sideToMove);
-  Square X = to;
+  v.X = to;
   if (dropoff) {
     copy_types();
     if (target != NO_PIECE) {
-      typeCopy[t] ^= to;
-      colors[them] ^= to;
+      v.typeCopy[t] ^= to;
+      v.colors[them] ^= to;
     }
-    typeCopy[p] ^= from;
-    typeCopy[p] |= to;
-    typeCopy[VORN] |= from;
-    colors[us] |= to;
-    occ |= to;
-    X = from;
+    v.typeCopy[p] ^= from;
+    v.typeCopy[p] |= to;
+    v.typeCopy[VORN] |= from;
+    v.colors[us] |= to;
+    v.occ |= to;
+    v.X = from;
   }
 
   // Step 3. The attackers of the contested square
-  const Bitboard towerSquares = towers();
-  Bitboard attackers = see_attackers(X, occ | towerSquares, types);
+  v.towerSquares = towers();
+  v.attackers = see_attackers(v.X, v.occ | v.towerSquares, v.types);
 
   // Step 4. Picking up the captive is worth its bonus.
-  int bonus = siege && siege_type_of(m) == CAPTIVE_PICKUP ? int(mg_value(siege1CaptivePickupValue[p])) : 0;
+  const int bonus = siege && siege_type_of(m) == CAPTIVE_PICKUP ? int(mg_value(siege1CaptivePickupValue[p])) : 0;
 
-  // The first entry: what the move itself gains.
-  int breachValue = 0;
-  if (breach) {
-    const bool own = do_siege1 ? (siege1BoardHalf[sideToMove] & to) != 0 : (siege2TowerBB[sideToMove] & to) != 0;
-    breachValue = own ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS : 0;
-  }
-  const int promotionGain = mt == PROMOTION ? value_of(promoted) - value_of(p) : 0;
-
-  // Step 5. No enemy attacker: the move's gain is final.
-  if (!(attackers & colors[them])) {
-    if (dropoff)
-      return mt == PROMOTION
-                 ? Value(2 * (value_of(VORN) / 2) + 2 * bonus + value_of(t) + promotionGain)
-                 : Value(value_of(VORN) + value_of(t));
-    switch (mt) {
-      case NORMAL:
-        return Value(bonus + value_of(t));
-      case DEMOTION:
-        return Value(breach ? breachValue : value_of(t) - value_of(demoted));
-      case PROMOTION:
-        return Value(2 * bonus + value_of(t) + promotionGain);
-      default:
-        return Value(value_of(newTarget) + value_of(newMover) - value_of(t) - value_of(p));
-    }
-  }
-
-  // Step 6. The swap list
-  // Every search thread counts here; a lost count is of no matter, so a
-  // plain load and store do without a locked increment.
-  seeCnt.store(seeCnt.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  int g[SWAP_LIST_SIZE];
+  // What the move itself gains, before the bonus and a freed vorn.
+  int gain;
   switch (mt) {
     case NORMAL:
-      g[0] = 2 * bonus + value_of(t);
+      gain = value_of(t);
       break;
     case PROMOTION:
-      g[0] = 2 * bonus + value_of(t) + promotionGain;
+      gain = value_of(t) + value_of(promoted) - value_of(p);
       break;
     case DEMOTION:
-      g[0] = breach ? breachValue : value_of(t) - value_of(demoted);
+      if (!breach)
+        gain = value_of(t) - value_of(demoted);
+      else {
+        // A breach on the breaker's own half (siege mode 1), or of the
+        // tower of its own captive (mode 2), earns the knock-out bonus.
+        const bool own = do_siege1 ? (siege1BoardHalf[sideToMove] & to) != 0 : (siege2TowerBB[sideToMove] & to) != 0;
+        gain = own ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS : 0;
+      }
       break;
     default:
-      g[0] = value_of(newTarget) + value_of(newMover) - value_of(t) - value_of(p);
+      gain = value_of(newTarget) + value_of(newMover) - value_of(t) - value_of(p);
       break;
   }
-  if (dropoff)
-    g[0] += value_of(VORN);
 
+  // Step 5. No enemy attacker: the move's gain is final.
+  if (!(v.attackers & v.colors[them])) {
+    if (dropoff)
+      return mt == PROMOTION ? Value(2 * (value_of(VORN) / 2) + 2 * bonus + gain) : Value(value_of(VORN) + gain);
+    return Value(gain + (mt == NORMAL ? bonus : mt == PROMOTION ? 2 * bonus : 0));
+  }
+
+  v.them = them;
+  v.bonus = bonus;
+  v.firstGain = gain + (mt == NORMAL || mt == PROMOTION ? 2 * bonus : 0) + (dropoff ? value_of(VORN) : 0);
   // The type counted on the contested square: the piece that stands there
   // (a piece that promoted there counts at its new type), or, after a
   // demotion or an exchange, the acting piece as though it stood there.
-  PieceType onX = mt == PROMOTION ? promoted : dropoff ? VORN : mt == EXCHANGE ? newMover : p;
+  v.onX = mt == PROMOTION ? promoted : dropoff ? VORN : mt == EXCHANGE ? newMover : p;
+  return std::nullopt;
+}
+
+// The swap list of the view (steps 6 to 8): each side in turn takes on the
+// contested square with its least valuable piece, and either side stops
+// when going on would lose.
+Value Position::see_swap(const SeeView& v) const {
+  // Every search thread counts here; a lost count is of no matter, so a
+  // plain load and store do without a locked increment.
+  seeCnt.store(seeCnt.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+  const Bitboard* const types = v.types;
+  const Bitboard* const colors = v.colors;
+  const Square X = v.X;
+  const Bitboard towerSquares = v.towerSquares;
+  Bitboard occ = v.occ, attackers = v.attackers;
+  int bonus = v.bonus;
+  PieceType onX = v.onX;
+
+  // Step 6. The swap list and each side's order
+  int g[SWAP_LIST_SIZE];
+  g[0] = v.firstGain;
 
   // Per side: the order in which it offers its pieces and the type from
   // which on its leader is offered instead. A side with several leaders
@@ -275,7 +307,7 @@ Value Position::see(Move m) const {
   const Bitboard leaderTypes = types[BONDSMAN] | types[VORN] | types[VORN_ARCHER] | types[VORN_SWORD];
 
   // Step 7. Each side in turn takes on the contested square.
-  Color side = them;
+  Color side = v.them;
   int k = 1, n;
   while (true) {
     const PieceType victim = onX;

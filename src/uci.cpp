@@ -232,7 +232,7 @@ void cmd_new_game(CommandContext& ctx) {
     settings += word + " ";
   if (!settings.empty()) {
     const GameSnapshot before = GameSnapshot::current();
-    setGameSettings(settings, true);
+    setGameSettings(settings, true, std::cout);
     rebuild_under_new_rules(before);
   }
 }
@@ -527,6 +527,13 @@ std::string fixupFenWithStartPosMoves(std::string text) {
   return text;
 }
 
+bool setup_fen(Position& pos, const std::string& fen) {
+  std::string notes;
+  const bool accepted = pos.set(fen, nullptr, &notes);
+  std::cout << notes << std::flush;
+  return accepted;
+}
+
 // Sets the FEN (of the start board, or the words up to "moves") on a
 // scratch position first, so that a rejected text leaves pos as it was,
 // then makes the moves that follow while they are legal.
@@ -543,7 +550,7 @@ bool set_position(Position& pos, std::istringstream& is, SetupRecord& record) {
     return false;
 
   Position scratch;
-  if (!scratch.set(fen, nullptr))
+  if (!setup_fen(scratch, fen))
     return false;
   pos = scratch;
   record.states = std::make_shared<Search::StateStack>();
@@ -752,7 +759,7 @@ void UCI::start_engine() {
 
 UCI::SessionStart UCI::new_session() {
   follow_siege_mode();
-  if (!loopPosition.set(StartFEN, nullptr))
+  if (!setup_fen(loopPosition, StartFEN))
     return SessionStart::NO_START_BOARD;
   apply_rules(&loopPosition);
   fix_lowest_leader_type();

@@ -92,6 +92,10 @@ extern int rix, rix_last, NTempMoves;
 constexpr int MAX_REDO_MOVE_WORDS = 400;
 extern std::string redoMoveList[MAX_REDO_MOVE_WORDS];
 
+// Sets pos up from a FEN text and prints what the reader says about the
+// text: why it is refused, and the option groups of its tail it skips.
+bool setup_fen(Position& pos, const std::string& fen);
+
 // Game text helpers
 // Sets text to "fen " + fen ending in " startpos moves "; false, with text
 // empty, for an empty fen.
@@ -260,8 +264,8 @@ struct GameFile {
 // when the file cannot be read.
 bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out);
 // Applies the settings of a game file read with readGameFile (nothing for
-// a file without settings).
-void applyGameFileSettings(const GameFile& game);
+// a file without settings); what it has to say about them goes to out.
+void applyGameFileSettings(const GameFile& game, std::ostream& out);
 
 // Game settings
 // The rules with the game type, and the game (its text, the moves taken
@@ -288,13 +292,15 @@ void show_new_game(bool gameTextSetUp, const GameSnapshot& before);
 std::string getGameSetting(std::string text, const char* key);
 // Applies a settings text: the game type ("board"), the rule switches and,
 // from a game file only, the console settings. A text from a client changes
-// only what it names; a file sets every key, a missing one to 0.
-void setGameSettings(std::string text, bool fromClient);
+// only what it names; a file sets every key, a missing one to 0. An
+// unknown game type and a message level out of range are reported on out.
+void setGameSettings(std::string text, bool fromClient, std::ostream& out);
 // Any argument but "off" and "0" switches computer-against-computer play
 // on, giving White its own table; "off" and "0" switch it off again.
 void setComputerOnComputer(std::string arg, bool verbose);
-// Sets the message level 0..2 and its output switches.
-void setMessageLevel(std::string arg, bool verbose);
+// Sets the message level 0..2 and its output switches; the refusal of
+// another level, and with verbose the new level, go to out.
+void setMessageLevel(std::string arg, bool verbose, std::ostream& out);
 void showRules();
 void showGameOptions();
 

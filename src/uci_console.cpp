@@ -490,7 +490,7 @@ void Console::skill_black(CommandContext& ctx) { set_skill(ctx, skillLevelBlack,
 void Console::message_level(CommandContext& ctx) {
   std::string word;
   if (ctx.is >> word)
-    setMessageLevel(word, true);
+    setMessageLevel(word, true, std::cout);
   else
     std::cout << "Message level is currently " << msgLevel << std::endl;
 }

@@ -54,13 +54,13 @@ std::string getGameSetting(std::string text, const char* key) {
 
 // A client names only what it changes; a game file holds every setting, so
 // a key missing from a file means 0.
-void setGameSettings(std::string text, bool fromClient) {
+void setGameSettings(std::string text, bool fromClient, std::ostream& out) {
   const std::string board = getGameSetting(text, "board");
   if (!board.empty() || !fromClient) {
     const StartBoard* b = find_start_board(board);
     select_game_type(b ? *b : startBoards[1]);
     if (!b)
-      std::cout << "? unknown gameType " << board << ", using default " << gameType << std::endl;
+      out << "? unknown gameType " << board << ", using default " << gameType << std::endl;
   }
 
   for (const RuleSwitch& s : RuleSwitches) {
@@ -79,7 +79,7 @@ void setGameSettings(std::string text, bool fromClient) {
   skillLevelBlack = read_int(getGameSetting(text, "blackDepth")).value;
   computerOnComputer = read_int(getGameSetting(text, "computerOnComputer")).value;
   setComputerOnComputer(_itoa(computerOnComputer), false);
-  setMessageLevel(getGameSetting(text, "msgLevel"), false);
+  setMessageLevel(getGameSetting(text, "msgLevel"), false, out);
 }
 
 void setComputerOnComputer(std::string arg, bool verbose) {
@@ -104,15 +104,15 @@ void setComputerOnComputer(std::string arg, bool verbose) {
   TT = &TT_black;
 }
 
-void setMessageLevel(std::string arg, bool verbose) {
+void setMessageLevel(std::string arg, bool verbose, std::ostream& out) {
   const int n = read_int(arg).value;
   if (n < 0 || n > MESSAGE_LEVEL_MAX) {
-    std::cout << "Message level must be between [0-" << MESSAGE_LEVEL_MAX << "]" << std::endl;
+    out << "Message level must be between [0-" << MESSAGE_LEVEL_MAX << "]" << std::endl;
     return;
   }
   msgLevel = n;
   if (verbose)
-    std::cout << "ok, Message level set to " << n << std::endl;
+    out << "ok, Message level set to " << n << std::endl;
   MessageLevel = OutputLevelFlags[n];
 }
 
@@ -238,9 +238,9 @@ bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out
   return true;
 }
 
-void applyGameFileSettings(const GameFile& game) {
+void applyGameFileSettings(const GameFile& game, std::ostream& out) {
   if (!game.settings.empty())
-    setGameSettings(game.settings, false);
+    setGameSettings(game.settings, false, out);
 }
 
 // "save name": the game to a file of that name.
@@ -264,7 +264,7 @@ void Console::open(CommandContext& ctx) {
   if (!readGameFile(name, game, std::cout))
     return;
   const GameSnapshot before = GameSnapshot::current();
-  applyGameFileSettings(game);
+  applyGameFileSettings(game, std::cout);
 
   // The rules of the file decide what its moves mean.
   Position& pos = loop_position();

@@ -117,7 +117,7 @@ bool convertMovesToSan(Position& pos, std::string& text, std::string& out) {
   is >> word;  // "fen"
   while (is >> word && word != "moves")
     fen += word + " ";
-  if (!pos.set(fen, nullptr))
+  if (!setup_fen(pos, fen))
     return false;
   QuerySetup.states = std::make_shared<Search::StateStack>();
 

@@ -143,7 +143,7 @@ int show_book(const std::vector<std::string>& args) {
   }
   std::string notes, error;
   BookMaker::apply_game_settings(GameFile{}, notes);
-  setGameSettings("board " + gameName, true);
+  setGameSettings("board " + gameName, true, std::cout);
   const std::string text = position.rfind("startpos", 0) == 0 ? position : "fen " + position;
   BookMaker::Replay replay;
   if (!BookMaker::replay_game(text, nullptr, replay, error)) {

@@ -49,12 +49,9 @@ inline bool setup_game(Position& pos, const std::string& game, const std::string
         text = b.openings[0].fen;
   // The piece values depend on the rules and, in siege mode 1, on the
   // tower: set up, refresh the values, and set up again with them.
-  std::ostringstream sink;
-  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
   bool ok = pos.set(text, nullptr);
   pos.updateVariablePieceValues();
   ok = ok && pos.set(text, nullptr);
-  std::cout.rdbuf(old);
   return ok;
 }
 

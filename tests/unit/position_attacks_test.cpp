@@ -711,11 +711,8 @@ TEST_F(PositionChecks, MoveAttacksLeaderNeverMissesACheck) {
     setSiegeMode((n / 16) % 2);
     const std::string fen = randomFen(rng, do_siege1 ? SIEGE1_TOWER_DEFAULT_BB : 0, 4 + n % 16);
     Position pos;
-    {
-      CoutCapture quiet;
-      if (!pos.set(fen, nullptr))
-        continue;
-    }
+    if (!pos.set(fen, nullptr))
+      continue;
     // Play does not produce positions whose side not to move is in check
     // (they have their own case above, and every move then answers true).
     const Color them = ~pos.side_to_move();

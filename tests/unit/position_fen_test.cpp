@@ -26,11 +26,14 @@ void set_siege_mode(int mode) {
   do_siege2 = mode == 2;
 }
 
-// Sets up fen, returning what was printed.
-std::string set_capturing(Position& pos, const std::string& fen, bool& ok) {
+// Sets up fen, returning the reader's notes on the text; the reader itself
+// prints nothing, whatever the text.
+std::string set_noting(Position& pos, const std::string& fen, bool& ok) {
   CoutCapture out;
-  ok = pos.set(fen, nullptr);
-  return out.str();
+  std::string notes;
+  ok = pos.set(fen, nullptr, &notes);
+  EXPECT_EQ(out.str(), "") << fen;
+  return notes;
 }
 
 TEST_F(PositionFen, ShortRanksAndFewRanks) {
@@ -99,9 +102,9 @@ TEST_F(PositionFen, ChessLettersAliasGamePieces) {
   EXPECT_EQ(pos.piece_on(SQ_H1), piece_of(WHITE, VORN));
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/b7 w 0 1", nullptr));
   EXPECT_EQ(pos.piece_on(SQ_A1), piece_of(WHITE, VORN_SWORD));
-  CoutCapture out;
-  EXPECT_FALSE(pos.set("k7/8/8/8/8/8/8/pb6 w 0 1", nullptr));
-  EXPECT_EQ(out.str(), "Two or more white vorns on board\n");
+  bool ok = true;
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/8/8/8/pb6 w 0 1", ok), "Two or more white vorns on board\n");
+  EXPECT_FALSE(ok);
 }
 
 TEST_F(PositionFen, FailureMessages) {
@@ -133,12 +136,12 @@ TEST_F(PositionFen, FailureMessages) {
     SCOPED_TRACE(c.fen);
     Position pos;
     bool ok = true;
-    EXPECT_EQ(set_capturing(pos, c.fen, ok), c.message);
+    EXPECT_EQ(set_noting(pos, c.fen, ok), c.message);
     EXPECT_FALSE(ok);
   }
   Position pos;
   bool ok = false;
-  EXPECT_EQ(set_capturing(pos, "8/44/8/8/8/8/1k6/6K1 w 0 1", ok), "");
+  EXPECT_EQ(set_noting(pos, "8/44/8/8/8/8/1k6/6K1 w 0 1", ok), "");
   EXPECT_TRUE(ok);
 }
 
@@ -148,10 +151,10 @@ TEST_F(PositionFen, FailureMessages) {
 TEST_F(PositionFen, ArmiesBeyondTheBoundAreRefused) {
   Position pos;
   bool ok = false;
-  EXPECT_EQ(set_capturing(pos, "k7/FFFFFFFF/F7/8/8/8/8/K7 w 0 1", ok), "");
+  EXPECT_EQ(set_noting(pos, "k7/FFFFFFFF/F7/8/8/8/8/K7 w 0 1", ok), "");
   EXPECT_TRUE(ok);
   for (const char* fen : {"k7/FFFFFFFF/FF6/8/8/8/8/K7 w 0 1", "K7/ffffffff/ff6/8/8/8/8/k7 b 0 1"}) {
-    EXPECT_EQ(set_capturing(pos, fen, ok), "?bad fen board setup\n") << fen;
+    EXPECT_EQ(set_noting(pos, fen, ok), "?bad fen board setup\n") << fen;
     EXPECT_FALSE(ok) << fen;
   }
 }
@@ -173,7 +176,6 @@ TEST_F(PositionFen, ArmyBoundDoesNotDependOnThePositionBefore) {
     for (bool towerUntouched : {false, true}) {
       updateVariablePieceValues(towerUntouched);
       Position pos;
-      CoutCapture out;
       ok[towerUntouched] = pos.set(fen, nullptr);
     }
     EXPECT_EQ(ok[0], ok[1]) << fen;
@@ -187,13 +189,13 @@ TEST_F(PositionFen, ArmyBoundDoesNotDependOnThePositionBefore) {
 TEST_F(PositionFen, BondsmenAsLeaders) {
   Position pos;
   bool ok = false;
-  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/8/8/8/F7 w 0 1", ok), "");
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/8/8/8/F7 w 0 1", ok), "");
   EXPECT_TRUE(ok);
   bondsmen_leaders = 0;
-  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/8/8/8/F7 w 0 1", ok), "No white vorn on board\n");
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/8/8/8/F7 w 0 1", ok), "No white vorn on board\n");
   EXPECT_FALSE(ok);
   bondsmen_leaders = 1;
-  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/8/8/8/FKF5 w 0 1", ok), "");
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/8/8/8/FKF5 w 0 1", ok), "");
   EXPECT_TRUE(ok);
 }
 
@@ -201,7 +203,7 @@ TEST_F(PositionFen, FailedConsistencyCheckPrintsItsMessage) {
   Position pos;
   bool ok = true;
   debugVornCapture = true;
-  const std::string out = set_capturing(pos, "kW6/8/8/8/8/8/8/7K w 0 1", ok);
+  const std::string out = set_noting(pos, "kW6/8/8/8/8/8/8/7K w 0 1", ok);
   debugVornCapture = false;
   EXPECT_FALSE(ok);
   EXPECT_EQ(out, "BLACK leader capture error\n");
@@ -213,12 +215,12 @@ TEST_F(PositionFen, PieceOnIntactTowerSquareIsRefused) {
   Position pos;
   bool ok = true;
   set_siege_mode(1);
-  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/3NA3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "?bad fen board setup\n");
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/3NA3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "?bad fen board setup\n");
   EXPECT_FALSE(ok);
-  EXPECT_EQ(set_capturing(pos, "k7/8/8/8/4A3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "");
+  EXPECT_EQ(set_noting(pos, "k7/8/8/8/4A3/8/8/7K w 0 1 e4 Breached { e4 }", ok), "");
   EXPECT_TRUE(ok);
   set_siege_mode(2);
-  EXPECT_EQ(set_capturing(pos, "f7/8/7N/8/8/8/8/7F w 0 1", ok), "?bad fen board setup\n");
+  EXPECT_EQ(set_noting(pos, "f7/8/7N/8/8/8/8/7F w 0 1", ok), "?bad fen board setup\n");
   EXPECT_FALSE(ok);
 }
 
@@ -229,13 +231,13 @@ TEST_F(PositionFen, Siege1Tails) {
   const SiegeSettings& settings = pos.siege_settings();
   bool ok = false;
 
-  EXPECT_EQ(set_capturing(pos, board + " d4", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " d4", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), SQ_D4);
   EXPECT_EQ(pos.siege1_last_captive_square(), SQ_D4);
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
 
-  EXPECT_EQ(set_capturing(pos, board + " - Tower { d4 e4 } Breached { e4 }", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " - Tower { d4 e4 } Breached { e4 }", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
   EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_D4));
@@ -243,7 +245,7 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(settings.siege1TowerStartBB, square_bb(SQ_D4) | square_bb(SQ_E4));
 
   // Nothing after a complete black win-square group is read
-  EXPECT_EQ(set_capturing(pos,
+  EXPECT_EQ(set_noting(pos,
                           board + " - Tower { c3 } WinSquaresWhite { b1 A2 } WinSquaresBlack { h8 } Tower { e5 }",
                           ok),
             "");
@@ -255,7 +257,7 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(settings.siege1WinSquare[BLACK], SQ_H8);
 
   // An empty win set leaves the standard square, and the list goes on
-  EXPECT_EQ(set_capturing(pos, board + " - Tower { c3 } WinSquaresWhite { } WinSquaresBlack { h8 }", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " - Tower { c3 } WinSquaresWhite { } WinSquaresBlack { h8 }", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A4));
   EXPECT_EQ(settings.siege1NWinBBSquares[WHITE], 1);
@@ -263,18 +265,18 @@ TEST_F(PositionFen, Siege1Tails) {
   EXPECT_EQ(settings.siege1WinBB[BLACK], square_bb(SQ_H8));
 
   // Every set-up starts again from the standard tower and win squares
-  EXPECT_EQ(set_capturing(pos, board + " e7 startpos moves a2a3", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " e7 startpos moves a2a3", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), SQ_E7);
   EXPECT_EQ(pos.siege1_tower_bb(), SIEGE1_TOWER_DEFAULT_BB);
   EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A4));
   EXPECT_EQ(settings.siege1WinSquare[BLACK], SQ_H5);
 
-  EXPECT_EQ(set_capturing(pos, board + " startpos", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " startpos", ok), "");
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
 
   // Without counters the word still ends the FEN fields
-  EXPECT_EQ(set_capturing(pos, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w startpos moves a2a3", ok), "");
+  EXPECT_EQ(set_noting(pos, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w startpos moves a2a3", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_captive_square(), NO_SQUARE);
   EXPECT_EQ(pos.start_ply(), 0);
@@ -304,7 +306,7 @@ TEST_F(PositionFen, Siege1OptionErrorsEndTheListButSetupContinues) {
     SCOPED_TRACE(c.tail);
     Position pos;
     bool ok = false;
-    EXPECT_EQ(set_capturing(pos, board + c.tail, ok), c.message);
+    EXPECT_EQ(set_noting(pos, board + c.tail, ok), c.message);
     EXPECT_TRUE(ok);
     EXPECT_EQ(pos.siege1_tower_bb(), c.tower);
   }
@@ -317,7 +319,7 @@ TEST_F(PositionFen, Siege2Tails) {
   const SiegeSettings& settings = pos.siege_settings();
   bool ok = false;
 
-  EXPECT_EQ(set_capturing(pos, board + " - 1 - 0", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " - 1 - 0", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege2_captive_square(WHITE), NO_SQUARE);
   EXPECT_EQ(pos.siege2_captive_square(BLACK), NO_SQUARE);
@@ -327,7 +329,7 @@ TEST_F(PositionFen, Siege2Tails) {
                            " -  1  -  0 TowerWhite { H5 H6  } BreachedWhite {  } TowerBlack { A3 A4  } "
                            "BreachedBlack {  } DropoffSquaresWhite { A1  } DropoffSquaresBlack { H8  } ");
 
-  EXPECT_EQ(set_capturing(pos,
+  EXPECT_EQ(set_noting(pos,
                           board + " h5 1 a4 1 BreachedWhite { h5 } BreachedBlack { a4 b4 } "
                                   "DropoffSquaresWhite { b1 c1 } DropoffSquaresBlack { g8 } TowerWhite { g1 }",
                           ok),
@@ -344,7 +346,7 @@ TEST_F(PositionFen, Siege2Tails) {
   EXPECT_EQ(settings.siege2TowerStartBB[WHITE], SIEGE2_TOWER_DEFAULT_BB[WHITE]);
 
   // An empty drop-off set leaves the standard square, and the list goes on
-  EXPECT_EQ(set_capturing(pos, board + " - 1 - 1 DropoffSquaresWhite { } DropoffSquaresBlack { g8 }", ok), "");
+  EXPECT_EQ(set_noting(pos, board + " - 1 - 1 DropoffSquaresWhite { } DropoffSquaresBlack { g8 }", ok), "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(settings.siege1WinBB[WHITE], square_bb(SQ_A1));
   EXPECT_EQ(settings.siege1WinSquare[WHITE], SQ_A1);
@@ -372,7 +374,7 @@ TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {
     SCOPED_TRACE(c.tail);
     Position pos;
     bool ok = false;
-    EXPECT_EQ(set_capturing(pos, board + c.tail, ok), "");
+    EXPECT_EQ(set_noting(pos, board + c.tail, ok), "");
     ASSERT_TRUE(ok);
     EXPECT_EQ(pos.siege2_captive_square(WHITE), c.white);
     EXPECT_EQ(pos.siege2_captive_square(BLACK), c.black);
@@ -408,7 +410,7 @@ TEST_F(PositionFen, WrittenPositionReadsBackToItself) {
     ASSERT_TRUE(pos.set(c.fen, nullptr));
     const std::string written = pos.fen();
     bool ok = false;
-    EXPECT_EQ(set_capturing(again, written, ok), "");
+    EXPECT_EQ(set_noting(again, written, ok), "");
     ASSERT_TRUE(ok);
     EXPECT_TRUE(again.siege_settings() == pos.siege_settings());
     EXPECT_EQ(again.fen(), written);
@@ -482,7 +484,7 @@ TEST_F(PositionFen, SettingUpOnePositionLeavesAnothersSiegeSettings) {
     const size_t moves = MoveList<LEGAL>(game).size();
     const Score siegeScore = game.compute_psq_siege_score();
     bool ok = !c.otherAccepted;
-    set_capturing(other, c.other, ok);
+    set_noting(other, c.other, ok);
     ASSERT_EQ(ok, c.otherAccepted);
     if (ok) {
       EXPECT_FALSE(other.siege_settings() == settings);
@@ -510,12 +512,13 @@ TEST_F(PositionFen, SquareTextHelpers) {
   EXPECT_EQ(Position::getSquaresAsString(square_bb(SQ_E4) | square_bb(SQ_D4) | square_bb(SQ_H8)), "D4 E4 H8 ");
   std::istringstream ss("{ a1 H8 } rest");
   Bitboard b = 0;
-  EXPECT_TRUE(Position::getSquaresFromString(ss, "X", b));
+  std::string notes;
+  EXPECT_TRUE(Position::getSquaresFromString(ss, "X", b, notes));
   EXPECT_EQ(b, square_bb(SQ_A1) | square_bb(SQ_H8));
+  EXPECT_EQ(notes, "");
   std::istringstream bad("{ a1 x }");
   Bitboard untouched = 7;
-  CoutCapture out;
-  EXPECT_FALSE(Position::getSquaresFromString(bad, "X", untouched));
+  EXPECT_FALSE(Position::getSquaresFromString(bad, "X", untouched, notes));
   EXPECT_EQ(untouched, 7u);
   EXPECT_EQ(extractFenBoard("8/8/k7 w 0 1"), "8/8/k7");
   EXPECT_EQ(extractFenBoard("8/8/k7"), "8/8/k7");
@@ -656,7 +659,7 @@ TEST(FenFuzz, RandomAndMutatedTextsNeverBreakTheReader) {
       const std::string text = mutator.next();
       Position pos;
       bool ok = false;
-      const std::string out = set_capturing(pos, text, ok);
+      const std::string out = set_noting(pos, text, ok);
 
       std::istringstream lines(out);
       for (std::string line; std::getline(lines, line);)
@@ -674,7 +677,7 @@ TEST(FenFuzz, RandomAndMutatedTextsNeverBreakTheReader) {
 
       const std::string written = pos.fen();
       Position again;
-      const std::string out2 = set_capturing(again, written, ok);
+      const std::string out2 = set_noting(again, written, ok);
       ASSERT_TRUE(ok) << "mode " << mode << " text '" << text << "' wrote '" << written << "'";
       ASSERT_EQ(out2, "") << written;
       ASSERT_EQ(again.fen(), written) << "mode " << mode << " text '" << text << "'";

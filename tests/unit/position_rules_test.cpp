@@ -245,10 +245,7 @@ TEST_F(PositionRules, BasePromotableTypes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     Position pos;
-    {
-      CoutCapture out;
-      ok = pos.set(c.fen, nullptr);
-    }
+    ok = pos.set(c.fen, nullptr);
     if (c.black == VORN_SWORD) {
       // a vorn and a vorn sword for black cannot be set up; build it by hand
       pos.clear();
@@ -309,12 +306,9 @@ TEST_F(PositionRules, GameTypeTable) {
       }
       EXPECT_EQ(rec.squares, 0x1F1F0303C0C0F8F8ULL);
       Position pos;
-      bool ok = false;
-      {
-        CoutCapture out;
-        ok = pos.set(rec.fen, nullptr);
-        EXPECT_EQ(out.str(), "");
-      }
+      std::string notes;
+      const bool ok = pos.set(rec.fen, nullptr, &notes);
+      EXPECT_EQ(notes, "");
       ASSERT_TRUE(ok) << rec.fen;
       if (i == 0) {
         EXPECT_EQ(pos.pieces(), rec.squares);

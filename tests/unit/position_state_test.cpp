@@ -81,10 +81,7 @@ TEST_F(PositionState, ScoresFollowPieceValuesOnceRecomputed) {
 // then hold every piece of a type, however many promotions turn into it.
 TEST_F(PositionState, PieceListsHoldAllPromotedPieces) {
   Position pos;
-  {
-    CoutCapture quiet;
-    EXPECT_FALSE(pos.set("k7/AAAAAAAA/SSSSSSSS/WWWWW3/8/8/8/K7 w 0 1", nullptr));  // 21 white pieces
-  }
+  EXPECT_FALSE(pos.set("k7/AAAAAAAA/SSSSSSSS/WWWWW3/8/8/8/K7 w 0 1", nullptr));  // 21 white pieces
   ASSERT_TRUE(pos.set("2S4k/2SS4/SSS5/8/8/8/WWWW4/WWWWWWWK w 0 1", nullptr));
   static StateInfo states[64];
   int ply = 0;
@@ -274,6 +271,7 @@ TEST_F(PositionState, ValidateReportsMissingLeaderAndDebugSwitches) {
   pos.clear();
   pos.put_piece(piece_of(BLACK, VORN), SQ_A8);
   pos.put_piece(piece_of(WHITE, ARCHER), SQ_E1);
+  pos.compute_state();
   posErrMsg.clear();
   EXPECT_FALSE(pos.pos_validate());
   EXPECT_EQ(posErrMsg, "No white leader on the board");
@@ -283,6 +281,7 @@ TEST_F(PositionState, ValidateReportsMissingLeaderAndDebugSwitches) {
   pos.put_piece(piece_of(WHITE, VORN), SQ_H1);
   pos.put_piece(piece_of(BLACK, VORN), SQ_A8);
   pos.put_piece(piece_of(BLACK, VORN_SWORD), SQ_B8);
+  pos.compute_state();
   EXPECT_TRUE(pos.pos_validate());
   debugVornCount = true;
   posErrMsg.clear();
@@ -311,6 +310,29 @@ TEST_F(PositionState, PieceBeyondItsListStopsPutPiece) {
     pos.put_piece(piece_of(WHITE, SWORD), Square(i));
   EXPECT_EQ(pos.piece_count(WHITE, SWORD), Position::MAX_SIDE_PIECES + 1);
   EXPECT_DEATH(pos.put_piece(piece_of(WHITE, SWORD), SQ_H8), "index\\[s\\] <= MAX_SIDE_PIECES");
+}
+
+// With assertions on, the check compares the incremental values of the
+// state with the board: a piece put down without its keys and scores, and
+// piece values changed without the scores recomputed, are both caught.
+TEST_F(PositionState, ValidateComparesTheIncrementalStateWithTheBoard) {
+  updateVariablePieceValues(false);
+  Position pos;
+  ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/M6K w 0 1", nullptr));
+  ASSERT_TRUE(pos.pos_validate());
+  EXPECT_DEATH(
+      {
+        pos.put_piece(piece_of(WHITE, ARCHER), SQ_E1);
+        pos.pos_validate();
+      },
+      "st->materialKey == compute_material_key\\(\\)");
+  EXPECT_DEATH(
+      {
+        // The magician is worth more while a siege-1 tower stands untouched.
+        updateVariablePieceValues(true);
+        pos.pos_validate();
+      },
+      "st->npMaterial\\[WHITE\\] == compute_non_pawn_material\\(WHITE\\)");
 }
 #endif
 

@@ -278,8 +278,8 @@ class SettingsTest : public ::testing::Test {
   RuleGuard ruleGuard;
 
   static std::string apply(const std::string& text, bool fromClient) {
-    CoutCapture out;
-    setGameSettings(text, fromClient);
+    std::ostringstream out;
+    setGameSettings(text, fromClient, out);
     return out.str();
   }
 };
@@ -374,8 +374,8 @@ TEST_F(SettingsTest, MessageLevel) {
       {"x", true, "ok, Message level set to 0\n", 0, 5},  // atoi of a word that is no number
   };
   for (const auto& c : cases) {
-    CoutCapture out;
-    setMessageLevel(c.arg, c.verbose);
+    std::ostringstream out;
+    setMessageLevel(c.arg, c.verbose, out);
     EXPECT_EQ(c.printed, out.str()) << c.arg;
     EXPECT_EQ(c.level, msgLevel) << c.arg;
     EXPECT_EQ(c.flags, MessageLevel) << c.arg;
