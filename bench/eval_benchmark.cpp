@@ -30,6 +30,7 @@
 #include "position.h"
 #include "rkiss.h"
 #include "search.h"
+#include "search_root.h"
 #include "thread.h"
 
 namespace {

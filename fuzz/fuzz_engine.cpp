@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <unistd.h>
 
+#include "message_level.h"
 #include "misc.h"
 #include "position.h"
 #include "search.h"

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "message_level.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"

@@ -4,7 +4,7 @@
 #include "movegen.h"
 #include "piecevalues.h"
 #include "position.h"
-#include "search.h"
+#include "search_root.h"
 
 Endgame<KXK> EvaluateKXK[2] = {Endgame<KXK>(WHITE), Endgame<KXK>(BLACK)};
 

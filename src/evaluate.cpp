@@ -17,7 +17,7 @@
 #include "material.h"
 #include "piecevalues.h"
 #include "position.h"
-#include "search.h"
+#include "search_root.h"
 #include "ucioption.h"
 
 thread_local uint64_t Eval::total_nodes_evaluated = 0;

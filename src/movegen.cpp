@@ -7,8 +7,6 @@
 // path, with the rules that cannot apply to it compiled away.
 #include "movegen.h"
 
-#include <iostream>
-
 #include "misc.h"
 #include "notation.h"
 
@@ -655,7 +653,7 @@ MoveStack* generate2(const Position& pos, MoveStack* list) {
 }
 
 template <GenType T>
-void displayMoveGenType(const char* title, const Position& pos) {
+std::string generated_moves_text(const char* title, const Position& pos) {
   MoveStack moves[MAX_MOVES];
   // Every category but LEGAL belongs to one check state; in the other state
   // the position has no moves of that category and the listing is empty.
@@ -680,7 +678,7 @@ void displayMoveGenType(const char* title, const Position& pos) {
         break;
     }
   }
-  sync_cout << text << sync_endl;
+  return text;
 }
 
 template MoveStack* generate<CAPTURES>(const Position&, MoveStack*);
@@ -690,9 +688,9 @@ template MoveStack* generate<EVASIONS>(const Position&, MoveStack*);
 template MoveStack* generate<NON_EVASIONS>(const Position&, MoveStack*);
 template MoveStack* generate<LEGAL>(const Position&, MoveStack*);
 template MoveStack* generate2<QUIET_CHECKS>(const Position&, MoveStack*);
-template void displayMoveGenType<CAPTURES>(const char*, const Position&);
-template void displayMoveGenType<QUIETS>(const char*, const Position&);
-template void displayMoveGenType<QUIET_CHECKS>(const char*, const Position&);
-template void displayMoveGenType<EVASIONS>(const char*, const Position&);
-template void displayMoveGenType<NON_EVASIONS>(const char*, const Position&);
-template void displayMoveGenType<LEGAL>(const char*, const Position&);
+template std::string generated_moves_text<CAPTURES>(const char*, const Position&);
+template std::string generated_moves_text<QUIETS>(const char*, const Position&);
+template std::string generated_moves_text<QUIET_CHECKS>(const char*, const Position&);
+template std::string generated_moves_text<EVASIONS>(const char*, const Position&);
+template std::string generated_moves_text<NON_EVASIONS>(const char*, const Position&);
+template std::string generated_moves_text<LEGAL>(const char*, const Position&);

@@ -3,6 +3,8 @@
 #ifndef VORN_MOVEGEN_H
 #define VORN_MOVEGEN_H
 
+#include <string>
+
 #include "position.h"
 #include "types.h"
 
@@ -25,11 +27,12 @@ MoveStack* generate(const Position& pos, MoveStack* list);
 template <GenType T>
 MoveStack* generate2(const Position& pos, MoveStack* list);
 
-// Prints the moves of category T: a newline, the title, " moves: ", ".."
-// for Black, then each move and its siege kind, and a line end. A category
-// that does not fit the check state of the position lists nothing.
+// The moves of category T as one line of text, without its line end: a
+// newline, the title, " moves: ", ".." for Black, then each move and its
+// siege kind. A category that does not fit the check state of the position
+// lists nothing.
 template <GenType T>
-void displayMoveGenType(const char* title, const Position& pos);
+std::string generated_moves_text(const char* title, const Position& pos);
 
 // A list of the moves of category T (in practice LEGAL) of a position.
 template <GenType T>

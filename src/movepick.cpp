@@ -5,10 +5,10 @@
 #include <iostream>
 #include <utility>
 
+#include "history.h"
 #include "misc.h"
 #include "notation.h"
 #include "piecevalues.h"
-#include "thread.h"
 
 namespace {
 
@@ -228,8 +228,8 @@ void MoveManager::rate_noncaptures() {
                 << square_to_string(pos.siege2_captive_square(WHITE)) << ","
                 << square_to_string(pos.siege2_captive_square(BLACK)) << "," << pos.siege2_captive_alive(WHITE)
                 << "," << pos.siege2_captive_alive(BLACK) << std::endl;
-      displayMoveGenType<QUIETS>("MP:quiets(1)", pos);
-      displayMoveGenType<CAPTURES>("MP:captures(1)", pos);
+      sync_cout << generated_moves_text<QUIETS>("MP:quiets(1)", pos) << sync_endl;
+      sync_cout << generated_moves_text<CAPTURES>("MP:captures(1)", pos) << sync_endl;
     }
   }
 }
@@ -356,8 +356,7 @@ void MoveManager::generate_next_moves() {
   }
 }
 
-template <>
-Move MoveManager::get_next_move<false>() {
+Move MoveManager::get_next_move() {
   while (true) {
     while (cur == lastMove)
       generate_next_moves();
@@ -444,12 +443,4 @@ Move MoveManager::get_next_move<false>() {
         return MOVE_NONE;
     }
   }
-}
-
-// Every participant of a split node draws from the master's picker, one at
-// a time under the node's lock.
-template <>
-Move MoveManager::get_next_move<true>() {
-  VORN_ASSERT(ss && ss->sp && ss->sp->mp == this);
-  return get_next_move<false>();
 }

@@ -28,10 +28,9 @@ class MoveManager {
   MoveManager(const MoveManager&) = delete;
   MoveManager& operator=(const MoveManager&) = delete;
 
-  // The next move, MOVE_NONE when there are no more. The form for a split
-  // node (true) is called on the node's shared picker, with the node's lock
+  // The next move, MOVE_NONE when there are no more. The picker of a split
+  // node is shared by its participants, who call this with the node's lock
   // held.
-  template <bool SpNode>
   Move get_next_move();
 
   // Insertion sort by descending score; equal scores keep their order.
@@ -68,10 +67,5 @@ class MoveManager {
   MoveStack *captureBegin, *captureEnd;  // the capture list of phase 1
   MoveStack moves[BUFFER_SIZE];
 };
-
-template <>
-Move MoveManager::get_next_move<false>();
-template <>
-Move MoveManager::get_next_move<true>();
 
 #endif  // VORN_MOVEPICK_H

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "bitboard.h"
+#include "message_level.h"
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
-#include "uci.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ namespace {
 // black's captive.
 constexpr int TOWER_MARK = 12;
 constexpr int BLACK_TOWER_MARK = 13;
-
-// Message-level bits read by the board display.
-constexpr int SHOW_LEGAL_MOVES_BIT = 0x02;
-constexpr int SHOW_FEN_BIT = 0x10;
 
 // The grid is built rank by rank from the top, each rank being a separator
 // line and a row line of 35 characters each (newline included), so the
@@ -102,9 +98,9 @@ std::string Position::pretty(Move m, bool showLegalMoves, bool statusOnly) const
   if (checkers())
     ss << ", " << getLeaderThreats(checkers());
   ss << "\n";
-  if (MessageLevel & SHOW_FEN_BIT)
+  if (MessageLevel & ECHO_GAME_TEXT)
     ss << "Fen: " << fen() << "\n";
-  if (showLegalMoves && (checkers() || (MessageLevel & SHOW_LEGAL_MOVES_BIT))) {
+  if (showLegalMoves && (checkers() || (MessageLevel & SHOW_LEGAL_MOVES))) {
     ss << "Legal moves: ";
     for (const MoveStack& ms : MoveList<LEGAL>(*this))
       ss << move_to_san(copy, ms.move, VORN_NOTATION, false) << " ";

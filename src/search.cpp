@@ -19,6 +19,7 @@
 #include "bitcount.h"
 #include "book.h"
 #include "evaluate.h"
+#include "history.h"
 #include "material.h"
 #include "misc.h"
 #include "movegen.h"
@@ -28,16 +29,13 @@
 #include "position.h"
 #include "rkiss.h"
 #include "rule_settings.h"
+#include "search_root.h"
 #include "thread.h"
 #include "timeman.h"
 #include "tt.h"
 #include "ucioption.h"
 
 namespace Search {
-
-Color RootColor = WHITE;
-Value NPM[2] = {VALUE_ZERO, VALUE_ZERO};
-Value PMDiff = VALUE_ZERO;
 
 History H;
 
@@ -51,23 +49,7 @@ SearchHooks Hooks;
 int64_t total_nodes_searched = 0;
 std::atomic<int64_t> splitNodesStart{0}, splitNodesLaunched{0};
 
-void set_root_globals(const Position& root) {
-  RootColor = root.side_to_move();
-  for (Color c = WHITE; c <= BLACK; ++c)
-    NPM[c] = root.non_pawn_material(c);
-  PMDiff = Value(SwordValueMg * (root.piece_count(WHITE, SWORD) - root.piece_count(BLACK, SWORD)));
-}
-
 }  // namespace Search
-
-void History::clear() {
-  for (auto& row : history)
-    for (auto& entry : row)
-      entry.store(0, std::memory_order_relaxed);
-  for (auto& row : gainTable)
-    for (auto& entry : row)
-      entry.store(0, std::memory_order_relaxed);
-}
 
 using namespace Search;
 
@@ -489,7 +471,7 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
 
       MoveManager mp(pos, ttMove, H, pos.state()->capturedPieceType);
       CheckInfo ci(pos);
-      for (Move m; (m = mp.get_next_move<false>()) != MOVE_NONE;)
+      for (Move m; (m = mp.get_next_move()) != MOVE_NONE;)
         if (pos.pl_move_is_legal(m, ci.pinned)) {
           ss->currentMove = m;
           StateInfo st;
@@ -543,6 +525,9 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
   if (SpNode) {
     spLock = std::unique_lock<std::mutex>(sp->lock);
     VORN_ASSERT(sp->bestValue > -VALUE_INFINITE && sp->moveCount > 0);
+    // Every participant draws from the master's picker, one at a time
+    // under the node's lock.
+    VORN_ASSERT(sp->mp == &mp);
   }
 
   CheckInfo ci(pos);
@@ -554,7 +539,7 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
   for (Move move;;) {
     if (SpNode && !spLock.owns_lock())
       spLock.lock();
-    if ((move = mp.get_next_move<SpNode>()) == MOVE_NONE)
+    if ((move = mp.get_next_move()) == MOVE_NONE)
       break;
     VORN_ASSERT(is_ok(move));
     if (move == banned)
@@ -914,7 +899,7 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
     return false;
   };
 
-  for (Move move; (move = mp.get_next_move<false>()) != MOVE_NONE;) {
+  for (Move move; (move = mp.get_next_move()) != MOVE_NONE;) {
     VORN_ASSERT(is_ok(move));
     // The table's line for the position after the move is loaded while
     // the move is judged.

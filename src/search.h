@@ -1,14 +1,13 @@
-// The search's shared records. For now: what the evaluation reads of the
-// search root; the limits of one search, filled by the front end from the
-// "go" command (or the console's "g") and read by the time management and
-// the root search; the hooks through which a search reports to whoever
+// The search's shared records: the limits of one search, filled by the
+// front end from the "go" command (or the console's "g") and read by the
+// time management and the root search; the hooks through which a search reports to whoever
 // started it; the search stack, one record per ply of the line being
-// searched; and the history of quiet moves, shared by all search threads.
-// The move picker reads the stack and the history to order moves.
+// searched; and the one history of quiet moves (history.h) that all search
+// threads share. The move picker reads the stack and the history to order
+// moves.
 #ifndef VORN_SEARCH_H
 #define VORN_SEARCH_H
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -20,22 +19,13 @@
 
 #include "types.h"
 
+class History;
 class Position;
 class RKISS;
 struct SplitNode;
 struct StateInfo;
 
 namespace Search {
-
-// What the evaluation reads of the search root, set when a search starts
-// (and by the front end where it evaluates a position as a root): the side
-// to move, each side's material without swords, and the sword material
-// difference (White minus Black) in sword values.
-extern Color RootColor;
-extern Value NPM[2];
-extern Value PMDiff;
-
-void set_root_globals(const Position& root);
 
 // An int flag that one thread clears while others poll it (the ponder flag
 // of a running search, cleared by "ponderhit"): read and written whole,
@@ -226,70 +216,9 @@ extern std::atomic<int64_t> splitNodesStart, splitNodesLaunched;
 
 }  // namespace Search
 
-// How well quiet moves have done, by moving piece and destination square,
-// and the largest positional gain seen lately for each such move. One
-// instance, Search::H, is shared by every search thread without a lock: a
-// lost or mixed update only changes the order of moves, never the value of a
-// search. So each entry is an atomic read and written with relaxed order (a
-// plain load or store on common processors), and an update is a load and a
-// store rather than a locked read-modify-write. Every stored value was
-// computed from a value that was read, so the bound of the history holds
-// whatever the interleaving.
-class History {
- public:
-  // Entries stay strictly between -Limit and +Limit.
-  static constexpr int Limit = 2000;
-
-  // Both tables to 0; done at the start of every search, while no other
-  // thread searches.
-  void clear();
-
-  int value(Piece pc, Square to) const { return history[index(pc)][index(to)].load(std::memory_order_relaxed); }
-  Value gain(Piece pc, Square to) const {
-    return Value(gainTable[index(pc)][index(to)].load(std::memory_order_relaxed));
-  }
-
-  // Adds delta unless the result would reach the bound; then the entry
-  // stays as it is rather than being clipped, and only a smaller bonus or
-  // a penalty moves it again.
-  void update(Piece pc, Square to, int delta) {
-    const int v = value(pc, to) + delta;
-    if (v > -Limit && v < Limit)
-      history[pc][to].store(v, std::memory_order_relaxed);
-  }
-
-  // After a cutoff: the quiet move that cut off gains, each quiet move
-  // tried before it loses, the square of the depth (in half-plies), so a
-  // deep result counts far more than a shallow one.
-  void add_bonus(Piece pc, Square to, Depth d) { update(pc, to, int(d) * int(d)); }
-  void add_penalty(Piece pc, Square to, Depth d) { update(pc, to, -int(d) * int(d)); }
-
-  // Records the gain a quiet move brought: the entry follows a larger gain
-  // at once and forgets a smaller one by 1 per update.
-  void update_gain(Piece pc, Square to, Value g) {
-    const int old = gainTable[index(pc)][index(to)].load(std::memory_order_relaxed);
-    gainTable[index(pc)][index(to)].store(std::max(int(g), old - 1), std::memory_order_relaxed);
-  }
-
- private:
-  static int index(Piece pc) {
-    VORN_ASSERT(pc >= 0 && pc < PIECE_NB);
-    return pc;
-  }
-  static int index(Square sq) {
-    VORN_ASSERT(sq >= 0 && sq < SQUARE_NB);
-    return sq;
-  }
-
-  static_assert(std::atomic<int>::is_always_lock_free, "history entries are read and written without locks");
-
-  std::atomic<int> history[PIECE_NB][SQUARE_NB] = {};
-  std::atomic<int> gainTable[PIECE_NB][SQUARE_NB] = {};
-};
-
 namespace Search {
 
-// The history of all search threads.
+// The history of quiet moves of all search threads.
 extern History H;
 
 }  // namespace Search

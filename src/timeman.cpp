@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "search.h"
 #include "ucioption.h"
 
 namespace {

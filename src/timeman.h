@@ -13,8 +13,11 @@
 
 #include <cstdint>
 
-#include "search.h"
 #include "types.h"
+
+namespace Search {
+struct LimitsType;
+}  // namespace Search
 
 // Entries of the move-importance curve: a ply beyond the last uses it.
 constexpr int MOVE_IMPORTANCE_NB = 512;

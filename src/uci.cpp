@@ -12,6 +12,7 @@
 #include "bitboard.h"
 #include "endgame.h"
 #include "evaluate.h"
+#include "message_level.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"
@@ -32,8 +33,6 @@ int skillLevelBlack = 0;
 int computerOnComputer = 0;
 bool hasSetWhiteTT = false;
 std::atomic<bool> computerStillMoving{false};
-int msgLevel = 0;
-int MessageLevel = 0;
 std::string searchFen;
 Move MVHint = MOVE_NONE;
 std::string tempMoveList[MAX_SETUP_MOVE_WORDS];
@@ -350,7 +349,7 @@ template <GenType T>
 void cmd_list_moves(CommandContext&) {
   static constexpr const char* Titles[] = {"captures", "quiet",        "quiet check",
                                            "evasions", "non evasions", "legal"};
-  displayMoveGenType<T>(Titles[T], loopPosition);
+  sync_cout << generated_moves_text<T>(Titles[T], loopPosition) << sync_endl;
 }
 
 void cmd_help(CommandContext&) { print_help(); }

@@ -66,21 +66,11 @@ extern int skillLevelBlack;      // console depth limit of Black, 0 = default
 extern int computerOnComputer;   // the computer plays both sides
 extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
 extern std::atomic<bool> computerStillMoving;  // a search started by "go" or "g" is running
-extern int msgLevel;              // console message level 0..2
-extern int MessageLevel;          // output switches of the message level (bit set)
 extern std::string searchFen;     // the game text: "fen " FEN " startpos moves " moves
 extern Move MVHint;               // the computer's expected reply to its last move
 // Held by whoever reads or writes the game text while a search may be
 // finishing: the search appends its move to it and saves the backup.
 extern std::mutex GameTextLock;
-
-// The output switches of each message level (see MessageLevel).
-constexpr int OutputLevelFlags[3] = {5, 13, 63};
-constexpr int MESSAGE_LEVEL_MAX = 2;
-constexpr int OUTPUT_BESTMOVE = 0x04;    // message bit: the "bestmove" line of a console search
-constexpr int OUTPUT_INFO = 0x08;        // message bit: the "info" lines of a console search
-constexpr int ECHO_GAME_TEXT = 0x10;     // message bit: echo the game text
-constexpr int SHOW_SEARCH_STATS = 0x20;  // message bit: statistics and score of a computer move
 
 // The move words of the last set-up, each with a leading blank, and the
 // number of moves it made.

@@ -10,6 +10,7 @@
 
 #include "bitboard.h"
 #include "evaluate.h"
+#include "message_level.h"
 #include "misc.h"
 #include "movegen.h"
 #include "notation.h"

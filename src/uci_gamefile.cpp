@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "message_level.h"
 #include "misc.h"
 #include "numbers.h"
 #include "position.h"

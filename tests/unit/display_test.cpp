@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "message_level.h"
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"

@@ -24,6 +24,7 @@
 #include "notation.h"
 #include "rkiss.h"
 #include "search.h"
+#include "search_root.h"
 #include "test_setup.h"
 #include "ucioption.h"
 

@@ -10,6 +10,8 @@
 
 #include "search.h"
 
+#include "history.h"
+
 namespace {
 
 const Piece WhiteSword = piece_of(WHITE, SWORD);

@@ -28,6 +28,7 @@
 #include "piecevalues.h"
 #include "position.h"
 #include "search.h"
+#include "search_root.h"
 #include "test_setup.h"
 
 namespace {

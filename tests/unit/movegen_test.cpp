@@ -377,12 +377,9 @@ TEST(MovegenDisplay, ListsMovesWithTheirSiegeKinds) {
   RuleGuard guard;
   Position pos;
   ASSERT_TRUE(setup_game(pos, "rescuegeneral", "nobondsmenleaders", "k7/8/8/8/1WA5/8/8/7K w 0 1 b4"));
-  CoutCapture out;
-  displayMoveGenType<QUIETS>("Quiet", pos);
-  const std::string text = out.str();
+  const std::string text = generated_moves_text<QUIETS>("Quiet", pos);
   EXPECT_EQ(text.rfind("\nQuiet moves: ", 0), 0u);
   EXPECT_NE(text.find("b4c4 Transfer "), std::string::npos) << text;
-  EXPECT_EQ(text.back(), '\n');
 }
 
 // Random games of every type: after each move and each take-back the keys,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "history.h"
 #include "movegen.h"
 #include "movepick.h"
 #include "position.h"
@@ -54,12 +55,12 @@ std::vector<Move> gen(const Position& pos) {
 
 std::vector<Move> drain(MoveManager& mp) {
   std::vector<Move> out;
-  for (Move m; (m = mp.get_next_move<false>()) != MOVE_NONE;) {
+  for (Move m; (m = mp.get_next_move()) != MOVE_NONE;) {
     out.push_back(m);
     if (out.size() > size_t(2 * MAX_MOVES))
       break;
   }
-  EXPECT_EQ(mp.get_next_move<false>(), MOVE_NONE) << "the stop stage stays stopped";
+  EXPECT_EQ(mp.get_next_move(), MOVE_NONE) << "the stop stage stays stopped";
   return out;
 }
 

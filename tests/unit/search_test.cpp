@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "history.h"
 #include "movegen.h"
 #include "movepick.h"
 #include "notation.h"

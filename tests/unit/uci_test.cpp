@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "message_level.h"
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
