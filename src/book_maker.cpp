@@ -8,7 +8,7 @@
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
-#include "rule_settings.h"
+#include "rules.h"
 #include "uci.h"
 
 namespace BookMaker {

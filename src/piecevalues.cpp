@@ -1,5 +1,6 @@
 #include "piecevalues.h"
 
+#include "bitboard.h"
 #include "position.h"
 
 // Start-up values are those of the default rules; the variable ones are
@@ -142,6 +143,32 @@ void setPST(PieceType pt, Value mg, Value eg) {
 }
 
 }  // namespace Zobrist
+
+// A reach setting outside 1..2 means the standard pattern.
+void setupMagicianExtendedDemotionBB() {
+  const int reach1 = magician_extended_demotion_sqs == 1 || magician_extended_demotion_sqs == 2
+                         ? magician_extended_demotion_sqs
+                         : 0;
+  const int reach2 = magician2_extended_demotion_sqs == 1 || magician2_extended_demotion_sqs == 2
+                         ? magician2_extended_demotion_sqs
+                         : 0;
+
+  MagicianValueMg = reach1 == 2   ? MagicianValueExtended2SqMg
+                    : reach1 == 1 ? MagicianValueExtended1SqMg
+                                  : MagicianValueStandardMg;
+  MagicianValueEg = reach1 == 2   ? MagicianValueExtended2SqEg
+                    : reach1 == 1 ? MagicianValueExtended1SqEg
+                                  : MagicianValueStandardEg;
+  Magician2ValueMg = reach2 == 2   ? Magician2ValueExtended2SqMg
+                     : reach2 == 1 ? Magician2ValueExtended1SqMg
+                                   : Magician2ValueStandardMg;
+  Magician2ValueEg = reach2 == 2   ? Magician2ValueExtended2SqEg
+                     : reach2 == 1 ? Magician2ValueExtended1SqEg
+                                   : Magician2ValueStandardEg;
+
+  Bitboards::copyStepAttacksBB(MAGICIAN, DEMOTION_RANGE_ROW + reach1);
+  Bitboards::copyStepAttacksBB(MAGICIAN2, DEMOTION_RANGE_ROW + reach2);
+}
 
 // The sword gains when it may take the mounted pieces; bondsmen are worth
 // more when they can lead; the leader ranks follow the bondsman and sword

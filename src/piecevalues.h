@@ -53,6 +53,10 @@ extern Score pieceSquareTable[PIECE_NB][SQUARE_NB];
 // square has been breached yet, which makes the magicians worth more.
 void updateVariablePieceValues(bool siege1TowerUntouched);
 
+// Copies the demotion patterns chosen by the two reach settings into the
+// magicians' step rows and selects the matching magician values.
+void setupMagicianExtendedDemotionBB();
+
 // Counts the refreshes of the piece values: what was decided with older
 // values (the material table's entries) is stale.
 extern unsigned pieceValuesGeneration;

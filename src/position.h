@@ -20,89 +20,14 @@
 #include <string>
 
 #include "bitboard.h"
+#include "rules.h"
 #include "types.h"
 
 struct Thread;
 class Position;
 
 // ---------------------------------------------------------------------------
-// Rule switches (ints used as booleans unless stated). Read directly by the
-// move rules and the evaluation; written only between searches, through
-// rule_settings.h. `bondsmen_leaders` is declared in types.h.
-
-extern int do_promotions;         // promotion by capture
-extern int do_base_promotions;    // promotion on reaching the enemy base corner
-extern int do_demotions;          // magicians demote instead of capturing
-extern int do_exchanges;          // exchange moves
-extern int sword_can_capture_sliders;  // swords may capture the mounts
-extern int magician_can_demote_vorn;   // magicians may demote VORN and VORN_ARCHER
-extern int do_siege1_exchanges;        // the captive may be handed to a friendly piece
-extern int magician_extended_demotion_sqs;   // 0..2: extra reach of the MAGICIAN
-extern int magician2_extended_demotion_sqs;  // 0..2: extra reach of the MAGICIAN2
-extern int lowest_vorn_piece_value;  // lowest leader type code, set when the loop starts
-extern int do_siege1, do_siege2;     // siege mode of the game type
-
-// Types that promote on the enemy base, 0-terminated (filled by
-// updateBasePromotablePieces).
-extern PieceType basePromotablePieces[8];
-
-void updateBasePromotablePieces();
-
-// The type a piece of a base-promotion type takes on the enemy base corner.
-PieceType basePromotionType(PieceType pt);
-// Whether a piece of type p rises by capturing one of type t (with capture
-// promotions on).
-bool promotes_by_capture(PieceType p, PieceType t);
-
-// Copies the demotion patterns chosen by the two reach settings into the
-// magicians' step rows and selects the matching magician values.
-void setupMagicianExtendedDemotionBB();
-
-// The game types and their start boards. An opening record names the
-// squares the opening-move rules watch and a start FEN; an unused record has
-// no squares and an empty FEN.
-struct OpeningRec {
-  Bitboard squares;
-  const char* fen;
-};
-
-struct StartBoard {
-  int type;  // equal to its index in startBoards
-  const char* name;
-  OpeningRec openings[2];
-  PieceType openingPieceType;
-};
-
-constexpr int GAME_TYPE_NB = 5;
-extern const StartBoard startBoards[GAME_TYPE_NB];
-
-// ---------------------------------------------------------------------------
-// Siege settings
-
-constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB =
-    (1ULL << SQ_D4) | (1ULL << SQ_E4) | (1ULL << SQ_D5) | (1ULL << SQ_E5);
-constexpr Bitboard SIEGE2_TOWER_DEFAULT_BB[2] = {(1ULL << SQ_H5) | (1ULL << SQ_H6),
-                                                 (1ULL << SQ_A3) | (1ULL << SQ_A4)};
-
-// The standard win squares of siege mode 1 and drop-off squares of siege
-// mode 2, by side.
-constexpr Square SIEGE1_WIN_SQUARE_DEFAULT[2] = {SQ_A4, SQ_H5};
-constexpr Square SIEGE2_DROPOFF_SQUARE_DEFAULT[2] = {SQ_A1, SQ_H8};
-
-// The tower and win (or drop-off) squares of a siege game: the standard
-// ones, or those a FEN's tail names. They belong to the position that was
-// set up and travel with its copies (the search threads' positions, a
-// query's own position), so that setting one position up never changes
-// what another one, or a search running on it, reads.
-struct SiegeSettings {
-  Bitboard siege1TowerStartBB;     // mode 1: tower squares of the game (intact or breached)
-  Bitboard siege2TowerStartBB[2];  // mode 2: tower of each side's captive
-  Bitboard siege1WinBB[2];         // mode 1: win squares; mode 2: drop-off squares
-  int siege1NWinBBSquares[2];
-  Square siege1WinSquare[2];       // lowest square of siege1WinBB
-
-  bool operator==(const SiegeSettings&) const = default;
-};
+// Siege tables
 
 // Fixed tables of the siege rules and scores, filled once at start-up.
 extern Bitboard siege1BoardHalf[2];      // white: ranks 1-4, black: ranks 5-8

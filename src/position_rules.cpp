@@ -1,65 +1,14 @@
-// The rules that change piece types: promotion (by capture or on the enemy
+// The moves that change piece types: promotion (by capture or on the enemy
 // base corner), demotion by magicians, and exchanges between friendly
-// pieces; and the table of game types with their start boards. The switches
-// that turn the rules on and off live with their table (rule_settings.cpp).
+// pieces. The switches that turn these rules on and off, and the types
+// that promote, live with the rules (rules.cpp).
 #include <iostream>
 
 #include "piecevalues.h"
 #include "position.h"
 
-PieceType basePromotablePieces[8];
-
-// ---------------------------------------------------------------------------
-// Game types
-
-namespace {
-// The squares the pieces of the basic start board stand on.
-constexpr Bitboard START_SQUARES_BB = 0x1F1F0303C0C0F8F8ULL;
-}  // namespace
-
-const StartBoard startBoards[GAME_TYPE_NB] = {
-    {0, "basic", {{START_SQUARES_BB, "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1"}, {0, ""}}, BONDSMAN},
-    {1, "magician", {{START_SQUARES_BB, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1"}, {0, ""}}, NO_TYPE},
-    {2, "powermagician", {{START_SQUARES_BB, "wfwwa3/wksha3/wn6/aa6/6AA/6NW/3AHSKW/3AWWFW w 0 1"}, {0, ""}}, NO_TYPE},
-    {3,
-     "rescuegeneral",
-     {{START_SQUARES_BB, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1"},
-      {START_SQUARES_BB, "wfwma3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AMWFW w 0 1"}},
-     NO_TYPE},
-    {4, "rescuevorn", {{START_SQUARES_BB, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"}, {0, ""}}, NO_TYPE}};
-
 // ---------------------------------------------------------------------------
 // Promotion
-
-// Swords, assassins and archers become warriors on the enemy base, a
-// magician becomes a magician2, the two lower leader ranks become the vorn.
-PieceType basePromotionType(PieceType pt) {
-  VORN_ASSERT(isBasePromotionPieceType(pt));
-  switch (pt) {
-    case SWORD:
-    case ASSASSIN:
-    case ARCHER:
-      return WARRIOR;
-    case MAGICIAN:
-      return MAGICIAN2;
-    case VORN_ARCHER:
-    case VORN_SWORD:
-      return VORN;
-    default:
-      return pt;
-  }
-}
-
-// Capture promotions: a sword rank rises by taking an archer (or, when
-// swords may take them, a mounted piece); the assassin and the archer ranks
-// rise by taking a mounted piece.
-bool promotes_by_capture(PieceType p, PieceType t) {
-  if ((p == SWORD || p == VORN_SWORD) && t == ARCHER)
-    return true;
-  if ((p == ASSASSIN || p == ARCHER || p == VORN_ARCHER) && isMountPieceType(t))
-    return true;
-  return sword_can_capture_sliders && (p == SWORD || p == VORN_SWORD) && isMountPieceType(t);
-}
 
 namespace {
 
@@ -275,48 +224,12 @@ PieceType Position::exchangeType(Piece piece, Piece targetPiece, PieceType& newM
 // ---------------------------------------------------------------------------
 // Base promotions, demotion reach, piece values and move classification
 
-// The types that promote on reaching the enemy base corner.
-void updateBasePromotablePieces() {
-  const PieceType types[] = {SWORD, ASSASSIN, ARCHER, MAGICIAN, VORN_ARCHER, VORN_SWORD};
-  int n = 0;
-  for (PieceType pt : types)
-    basePromotablePieces[n++] = pt;
-  while (n < 8)
-    basePromotablePieces[n++] = NO_TYPE;
-}
-
 // The first base-promotable type the colour still has, or NO_TYPE.
 PieceType Position::colorHasBasePromotablePieces(Color c) const {
   for (int i = 0; basePromotablePieces[i] != NO_TYPE; ++i)
     if (pieceCount[c][basePromotablePieces[i]])
       return basePromotablePieces[i];
   return NO_TYPE;
-}
-
-void setupMagicianExtendedDemotionBB() {
-  // A reach setting outside 1..2 means the standard pattern
-  const int reach1 = magician_extended_demotion_sqs == 1 || magician_extended_demotion_sqs == 2
-                         ? magician_extended_demotion_sqs
-                         : 0;
-  const int reach2 = magician2_extended_demotion_sqs == 1 || magician2_extended_demotion_sqs == 2
-                         ? magician2_extended_demotion_sqs
-                         : 0;
-
-  MagicianValueMg = reach1 == 2   ? MagicianValueExtended2SqMg
-                    : reach1 == 1 ? MagicianValueExtended1SqMg
-                                  : MagicianValueStandardMg;
-  MagicianValueEg = reach1 == 2   ? MagicianValueExtended2SqEg
-                    : reach1 == 1 ? MagicianValueExtended1SqEg
-                                  : MagicianValueStandardEg;
-  Magician2ValueMg = reach2 == 2   ? Magician2ValueExtended2SqMg
-                     : reach2 == 1 ? Magician2ValueExtended1SqMg
-                                   : Magician2ValueStandardMg;
-  Magician2ValueEg = reach2 == 2   ? Magician2ValueExtended2SqEg
-                     : reach2 == 1 ? Magician2ValueExtended1SqEg
-                                   : Magician2ValueStandardEg;
-
-  Bitboards::copyStepAttacksBB(MAGICIAN, DEMOTION_RANGE_ROW + reach1);
-  Bitboards::copyStepAttacksBB(MAGICIAN2, DEMOTION_RANGE_ROW + reach2);
 }
 
 // The magicians are worth more while the siege-1 tower is whole.

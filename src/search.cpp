@@ -28,7 +28,7 @@
 #include "piecevalues.h"
 #include "position.h"
 #include "rkiss.h"
-#include "rule_settings.h"
+#include "rules.h"
 #include "search_root.h"
 #include "thread.h"
 #include "timeman.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rule_settings.h"
+#include "rules.h"
 #include "search.h"
 #include "types.h"
 

@@ -10,7 +10,7 @@
 #include "misc.h"
 #include "numbers.h"
 #include "position.h"
-#include "rule_settings.h"
+#include "rules.h"
 #include "tt.h"
 #include "uci.h"
 #include "ucioption.h"

@@ -11,7 +11,7 @@
 #include "bitboard.h"
 #include "piecevalues.h"
 #include "position.h"
-#include "rule_settings.h"
+#include "rules.h"
 #include "test_setup.h"
 
 // The default rules of a new game, then the words of rules in order. False

@@ -709,7 +709,7 @@ TEST_F(SearchTest, StartBoardAnsweredByTheOpeningRules) {
     if (std::string(b.name) == "magician")
       board = &b;
   ASSERT_NE(board, nullptr);
-  const int savedGameType = gameType;
+  const GameType savedGameType = gameType;
   gameType = board->type;
   Position pos;
   ASSERT_TRUE(setup_game(pos, "magician", "", ""));

@@ -15,7 +15,7 @@
 #include "evaluate.h"
 #include "piecevalues.h"
 #include "position.h"
-#include "rule_settings.h"
+#include "rules.h"
 #include "uci.h"
 #include "ucioption.h"
 

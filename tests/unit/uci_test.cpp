@@ -271,7 +271,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   struct {
-    int gameType = ::gameType;
+    GameType gameType = ::gameType;
     double defaultMoveTime = ::defaultMoveTime, blackMoveTime = ::blackMoveTime;
     int skillLevel = ::skillLevel, skillLevelBlack = ::skillLevelBlack;
     int msgLevel = ::msgLevel, MessageLevel = ::MessageLevel;
@@ -286,7 +286,7 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, ClientTextChangesOnlyWhatItNames) {
-  gameType = 1;
+  gameType = MAGICIAN_GAME;
   defaultMoveTime = 5;
   EXPECT_EQ("", apply("board rescuevorn exchanges 0 bondsmenLeaders 7 ", true));
   EXPECT_EQ(4, gameType);
@@ -433,7 +433,7 @@ TEST_F(SettingsTest, LoopShowsMoreAtHigherMessageLevels) {
   };
   for (const auto& c : cases) {
     RuleGuard rules;
-    gameType = 1;
+    gameType = MAGICIAN_GAME;
     StartFEN = startBoards[1].openings[0].fen;
     msgLevel = c.level;
     CoutCapture out;
@@ -460,7 +460,7 @@ TEST_F(SettingsTest, LoopStartFollowsASiegeModeThatIsOn) {
   } cases[] = {{0, 0, 1}, {1, 0, 3}, {0, 1, 4}, {1, 1, 3}};
   for (const auto& c : cases) {
     RuleGuard rules;
-    gameType = 1;
+    gameType = MAGICIAN_GAME;
     StartFEN = startBoards[1].openings[0].fen;
     do_siege1 = c.siege1;
     do_siege2 = c.siege2;

@@ -1,4 +1,4 @@
-#include "rule_settings.h"
+#include "rules.h"
 
 #include "evaluate.h"
 #include "piecevalues.h"
@@ -79,12 +79,82 @@ bool set_rule_switch(const RuleSwitch& s, int value) {
 }
 
 // ---------------------------------------------------------------------------
+// The rules of promotion
+
+PieceType basePromotablePieces[8];
+
+// Swords, assassins and archers become warriors on the enemy base, a
+// magician becomes a magician2, the two lower leader ranks become the vorn.
+PieceType basePromotionType(PieceType pt) {
+  VORN_ASSERT(isBasePromotionPieceType(pt));
+  switch (pt) {
+    case SWORD:
+    case ASSASSIN:
+    case ARCHER:
+      return WARRIOR;
+    case MAGICIAN:
+      return MAGICIAN2;
+    case VORN_ARCHER:
+    case VORN_SWORD:
+      return VORN;
+    default:
+      return pt;
+  }
+}
+
+// Capture promotions: a sword rank rises by taking an archer (or, when
+// swords may take them, a mounted piece); the assassin and the archer ranks
+// rise by taking a mounted piece.
+bool promotes_by_capture(PieceType p, PieceType t) {
+  if ((p == SWORD || p == VORN_SWORD) && t == ARCHER)
+    return true;
+  if ((p == ASSASSIN || p == ARCHER || p == VORN_ARCHER) && isMountPieceType(t))
+    return true;
+  return sword_can_capture_sliders && (p == SWORD || p == VORN_SWORD) && isMountPieceType(t);
+}
+
+// The types that promote on reaching the enemy base corner.
+void updateBasePromotablePieces() {
+  const PieceType types[] = {SWORD, ASSASSIN, ARCHER, MAGICIAN, VORN_ARCHER, VORN_SWORD};
+  int n = 0;
+  for (PieceType pt : types)
+    basePromotablePieces[n++] = pt;
+  while (n < 8)
+    basePromotablePieces[n++] = NO_TYPE;
+}
+
+// ---------------------------------------------------------------------------
 // The game type
+
+namespace {
+// The squares the pieces of the basic start board stand on.
+constexpr Bitboard START_SQUARES_BB = 0x1F1F0303C0C0F8F8ULL;
+}  // namespace
+
+const StartBoard startBoards[GAME_TYPE_NB] = {
+    {BASIC_GAME, "basic", {{START_SQUARES_BB, "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1"}, {0, ""}}, BONDSMAN},
+    {MAGICIAN_GAME,
+     "magician",
+     {{START_SQUARES_BB, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1"}, {0, ""}},
+     NO_TYPE},
+    {POWERMAGICIAN_GAME,
+     "powermagician",
+     {{START_SQUARES_BB, "wfwwa3/wksha3/wn6/aa6/6AA/6NW/3AHSKW/3AWWFW w 0 1"}, {0, ""}},
+     NO_TYPE},
+    {RESCUEGENERAL_GAME,
+     "rescuegeneral",
+     {{START_SQUARES_BB, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1"},
+      {START_SQUARES_BB, "wfwma3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AMWFW w 0 1"}},
+     NO_TYPE},
+    {RESCUEVORN_GAME,
+     "rescuevorn",
+     {{START_SQUARES_BB, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"}, {0, ""}},
+     NO_TYPE}};
 
 int do_siege1 = 0;
 int do_siege2 = 0;
-int gameType = 1;
-const char* StartFEN = startBoards[1].openings[0].fen;
+GameType gameType = MAGICIAN_GAME;
+const char* StartFEN = startBoards[MAGICIAN_GAME].openings[0].fen;
 
 const StartBoard* find_start_board(const std::string& name) {
   for (const StartBoard& b : startBoards)
@@ -98,14 +168,14 @@ const StartBoard* find_start_board(const std::string& name) {
 // use the board of the game being played.
 void select_game_type(const StartBoard& b) {
   gameType = b.type;
-  do_siege1 = b.type == 3;
-  do_siege2 = b.type == 4;
+  do_siege1 = b.type == RESCUEGENERAL_GAME;
+  do_siege2 = b.type == RESCUEVORN_GAME;
   StartFEN = b.openings[0].fen;
 }
 
 void follow_siege_mode() {
   if (do_siege1 || do_siege2) {
-    gameType = do_siege1 ? 3 : 4;
+    gameType = do_siege1 ? RESCUEGENERAL_GAME : RESCUEVORN_GAME;
     StartFEN = startBoards[gameType].openings[0].fen;
   }
 }
@@ -138,7 +208,7 @@ RuleSet RuleSet::current() {
 }
 
 RuleSet RuleSet::new_game() {
-  RuleSet rules{{}, 0, 0, 1};
+  RuleSet rules{{}, 0, 0, MAGICIAN_GAME};
   for (int i = 0; i < RULE_SWITCH_NB; ++i)
     rules.switches[i] = RuleSwitches[i].defaultValue;
   return rules;
