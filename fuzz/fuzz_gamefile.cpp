@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "console.h"
 #include "fuzz_engine.h"
 #include "misc.h"
 #include "uci.h"

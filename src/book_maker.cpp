@@ -9,7 +9,6 @@
 #include "notation.h"
 #include "position.h"
 #include "rules.h"
-#include "uci.h"
 
 namespace BookMaker {
 

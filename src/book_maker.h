@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "book.h"
+#include "gamefile.h"
 #include "position.h"
 #include "types.h"
-#include "uci.h"
 
 namespace BookMaker {
 

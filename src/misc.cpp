@@ -1,8 +1,10 @@
 #include "misc.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 const std::string Version = VORN_VERSION;
 
@@ -89,4 +91,46 @@ void timed_wait(std::condition_variable& sleepCondition, std::unique_lock<std::m
   // On the monotonic clock: a change of the system time neither cuts the
   // wait short nor stretches it.
   sleepCondition.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(msec));
+}
+
+// ---------------------------------------------------------------------------
+// Text utilities
+
+bool is_whitespace(const std::string& s) {
+  for (unsigned char c : s)
+    if (!std::isspace(c))
+      return false;
+  return true;
+}
+
+std::string stripExtraWhiteSpace(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inRun = false;
+  for (unsigned char c : s) {
+    const bool space = std::isspace(c);
+    if (!space || !inRun)
+      out += char(c);
+    inRun = space;
+  }
+  if (!out.empty() && std::isspace((unsigned char)out.back()))
+    out.pop_back();
+  return out;
+}
+
+void to_lowercase(std::string& s) {
+  for (char& c : s)
+    c = char(std::tolower((unsigned char)c));
+}
+
+std::string _itoa(int n) {
+  std::ostringstream ss;
+  ss << n;
+  return ss.str();
+}
+
+std::string _ftoa(double d) {
+  std::ostringstream ss;
+  ss << d;
+  return ss.str();
 }

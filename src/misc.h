@@ -165,4 +165,11 @@ const char* file_replace_refusal(FileReplace result);
 // full disk. Called once at start-up.
 void ignore_file_size_signal();
 
+// Text utilities
+bool is_whitespace(const std::string& s);  // true also for the empty string
+std::string stripExtraWhiteSpace(const std::string& s);
+void to_lowercase(std::string& s);
+std::string _itoa(int n);
+std::string _ftoa(double d);
+
 #endif  // VORN_MISC_H

@@ -10,6 +10,7 @@
 
 #include "benchmark.h"
 #include "bitboard.h"
+#include "console.h"
 #include "endgame.h"
 #include "evaluate.h"
 #include "message_level.h"
@@ -18,6 +19,7 @@
 #include "notation.h"
 #include "numbers.h"
 #include "position.h"
+#include "queries.h"
 #include "thread.h"
 #include "tt.h"
 #include "types.h"
@@ -818,46 +820,4 @@ void UCI::loop(const std::string& args) {
   if (!args.empty() && (Search::Limits.infinite || Search::Limits.ponder))
     Search::stop_search();
   Threads.wait_for_think_finished();
-}
-
-// ---------------------------------------------------------------------------
-// Text utilities
-
-bool is_whitespace(const std::string& s) {
-  for (unsigned char c : s)
-    if (!std::isspace(c))
-      return false;
-  return true;
-}
-
-std::string stripExtraWhiteSpace(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  bool inRun = false;
-  for (unsigned char c : s) {
-    const bool space = std::isspace(c);
-    if (!space || !inRun)
-      out += char(c);
-    inRun = space;
-  }
-  if (!out.empty() && std::isspace((unsigned char)out.back()))
-    out.pop_back();
-  return out;
-}
-
-void to_lowercase(std::string& s) {
-  for (char& c : s)
-    c = char(std::tolower((unsigned char)c));
-}
-
-std::string _itoa(int n) {
-  std::ostringstream ss;
-  ss << n;
-  return ss.str();
-}
-
-std::string _ftoa(double d) {
-  std::ostringstream ss;
-  ss << d;
-  return ss.str();
 }

@@ -1,5 +1,7 @@
-// The command loop and the front-end state it owns, with the text helpers
-// the front-end commands share.
+// The engine's start-up, the command loop and the front-end state it owns:
+// the game text and its set-ups, the reading of "go" and the start of a
+// search. The console's commands are in console.h, the client's queries in
+// queries.h, the game files and settings in gamefile.h.
 #ifndef VORN_UCI_H
 #define VORN_UCI_H
 
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rules.h"
+#include "gamefile.h"
 #include "search.h"
 #include "types.h"
 
@@ -126,6 +128,10 @@ void count_game_moves(const std::string& text);
 void displayCurrentBoardWithMoves(Position& pos);
 // Reads one line from standard input and discards it.
 void waitForInput();
+// Shows the loop's position as a new game: when gameTextSetUp is false the
+// game text gives way to the start board of the game type, and when not
+// even that sets up, the settings and the game of before come back.
+void show_new_game(bool gameTextSetUp, const GameSnapshot& before);
 
 // Protocol commands
 // "setoption": the word after the command (normally "name") is skipped; the
@@ -166,139 +172,5 @@ void print_info_lines(const std::string& lines);
 // next "go"), so that a "position" and "go" sent on reading the answer are
 // taken.
 Search::SearchHooks client_search_hooks();
-
-// Console play
-// Cuts the last move word off a game text and returns it ("" when the text
-// has no move left); with pushRedo it goes on the redo stack, and with the
-// stack full the move stays ("" again).
-std::string getNextUndoMove(std::string& text, bool pushRedo);
-// True, after printing "Game is over" (naming the winner of a siege), when
-// a side has lost its leader or the captive has been carried home.
-bool reportWin(const Position& pos, Color& winner);
-// The longest console move time in seconds ("mt", "mtb", "g").
-constexpr int MAX_MOVE_TIME = 180;
-
-// The console commands, each reading its arguments from the rest of the line.
-namespace Console {
-void move(CommandContext& ctx);          // "m", "move"
-void think(CommandContext& ctx);         // "g"
-void undo(CommandContext& ctx);          // "undo", "u"
-void redo(CommandContext& ctx);          // "redo", "r"
-void start(CommandContext& ctx);         // "start [n]"
-void end(CommandContext& ctx);           // "end"
-void show_moves(CommandContext& ctx);    // "showmoves"
-void hint(CommandContext& ctx);          // "hint", "h"
-void move_time(CommandContext& ctx);     // "mt"
-void black_move_time(CommandContext& ctx);  // "mtb"
-void skill(CommandContext& ctx);         // "skill", "s"
-void skill_black(CommandContext& ctx);   // "skillb", "sb"
-void message_level(CommandContext& ctx); // "msglevel [n]"
-void computer_on_computer(CommandContext& ctx);  // "cc [on|off|1|0]"
-void flip(CommandContext& ctx);          // "flip"
-void flip_display(CommandContext& ctx);  // "flipb"
-void save(CommandContext& ctx);          // "save name"
-void open(CommandContext& ctx);          // "open name"
-}  // namespace Console
-
-// Client queries: one-line answers for a graphical client, each set up on
-// a position of its own, and the diagnostics of the console.
-// Every legal move of pos as origin and destination in upper case, each
-// followed by a blank ("A2A3 B1C3 "); "" when there is none.
-std::string getLegalMovesListAsString(const Position& pos);
-// The analysis behind "checklegalitymatedraw": whether move is legal in the
-// position of gameText ("startpos moves ..." or the FEN fields, optionally
-// followed by " startpos moves " and moves), whether it ends the game, the
-// draw reason of the position before it, the threats to the leader and
-// the legal moves before and after it, those of the side not to move, the
-// game phase and the move's short form. False for a text that does not set
-// up or a move that is not legal; the fields computed by then are filled.
-bool isLegalMoveMateDraw_gui(std::string move, std::string gameText, int& mate, std::string& drawReason,
-                             std::string& threatsBefore, std::string& threatsAfter, std::string& legalBefore,
-                             std::string& legalAfter, std::string& legalOther, int& phase, std::string& san);
-// The analysis behind "convertmovestosan": text is "fen " FEN words, then
-// optionally "moves" and moves; out gets each legal move's short form and a
-// blank, up to the first word that is no move. False for a refused FEN
-// (out empty) or an illegal move (out ends with " ?Illegal move..." and the
-// word). pos links into the queries' own state stack afterwards.
-bool convertMovesToSan(Position& pos, std::string& text, std::string& out);
-// The four lines of "dms": the move's kind, both captives of siege mode 2
-// and the siege fields of pos's current state record.
-void displayMoveStats(const Position& pos, Move m);
-namespace Queries {
-void check_legality_mate_draw(CommandContext& ctx);  // "checklegalitymatedraw move gameText"
-void convert_moves_to_san(CommandContext& ctx);      // "convertmovestosan FEN [moves ...]"
-void game_state(CommandContext& ctx);                // "gamestate gameText"
-void move_stats(CommandContext& ctx);                // "dms"
-}  // namespace Queries
-
-// Game files
-// The backup of the console game, rewritten after every move.
-inline constexpr const char* GAME_BACKUP_FILE = "backup.txt";
-// The text of a game file: the game text without "fen ", its white space
-// collapsed, with the settings block in place of "startpos".
-std::string gameFileText(const std::string& gameText);
-// Writes a game file, replaced whole or not at all (replace_file_whole): a
-// failed write leaves the old file as it was, and a name that is no regular
-// file or may not be written is refused. With verbose the outcome is
-// printed.
-bool saveGame(std::string fileName, std::string gameText, bool verbose);
-// A game file as read: its game text ("fen " ... " startpos moves ...")
-// and its settings block ("gameoptions [ ... ]", empty when it has none).
-struct GameFile {
-  std::string gameText;
-  std::string settings;
-};
-// Reads a game file without touching any engine state; messages (a file
-// that cannot be read, is no regular file or is larger than
-// MAX_GAME_FILE_SIZE, a settings block without its end) go to out. False
-// when the file cannot be read.
-bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out);
-// Applies the settings of a game file read with readGameFile (nothing for
-// a file without settings); what it has to say about them goes to out.
-void applyGameFileSettings(const GameFile& game, std::ostream& out);
-
-// Game settings
-// The rules with the game type, and the game (its text, the moves taken
-// back, the hint). Not every game type sets up under every rule (the
-// rescuevorn board has only bondsmen to lead White), so a change of
-// settings under which not even the start board sets up is taken back.
-struct GameSnapshot {
-  RuleSet rules;
-  std::string gameText;
-  int takenBack;
-  Move hint;
-  static GameSnapshot current();
-  // Puts it all back, the rules applied following the loop's position, and
-  // sets the game up again on that position.
-  void restore() const;
-};
-// Shows the loop's position as a new game: when gameTextSetUp is false the
-// game text gives way to the start board of the game type, and when not
-// even that sets up, the settings and the game of before come back.
-void show_new_game(bool gameTextSetUp, const GameSnapshot& before);
-// The first word after the first occurrence of key in text (a plain,
-// case-sensitive substring search); "" when the key is absent or nothing
-// follows it.
-std::string getGameSetting(std::string text, const char* key);
-// Applies a settings text: the game type ("board"), the rule switches and,
-// from a game file only, the console settings. A text from a client changes
-// only what it names; a file sets every key, a missing one to 0. An
-// unknown game type and a message level out of range are reported on out.
-void setGameSettings(std::string text, bool fromClient, std::ostream& out);
-// Any argument but "off" and "0" switches computer-against-computer play
-// on, giving White its own table; "off" and "0" switch it off again.
-void setComputerOnComputer(std::string arg, bool verbose);
-// Sets the message level 0..2 and its output switches; the refusal of
-// another level, and with verbose the new level, go to out.
-void setMessageLevel(std::string arg, bool verbose, std::ostream& out);
-void showRules();
-void showGameOptions();
-
-// Text utilities
-bool is_whitespace(const std::string& s);  // true also for the empty string
-std::string stripExtraWhiteSpace(const std::string& s);
-void to_lowercase(std::string& s);
-std::string _itoa(int n);
-std::string _ftoa(double d);
 
 #endif  // VORN_UCI_H

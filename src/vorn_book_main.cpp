@@ -12,6 +12,7 @@
 
 #include "book.h"
 #include "book_maker.h"
+#include "gamefile.h"
 #include "misc.h"
 #include "numbers.h"
 #include "position.h"

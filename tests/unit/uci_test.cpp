@@ -12,6 +12,7 @@
 #include "movegen.h"
 #include "notation.h"
 #include "position.h"
+#include "queries.h"
 #include "search.h"
 #include "test_setup.h"
 #include "tt.h"

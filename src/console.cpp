@@ -3,6 +3,8 @@
 // "end", and sets the move times, depth limits and message level. Every
 // command works on the game text: the position is set up from it, moves are
 // appended to it and taken back from it.
+#include "console.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>

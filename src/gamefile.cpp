@@ -1,11 +1,14 @@
 // Game settings and game files: the settings a client or a file applies,
 // the rules and settings listings, and the game file written by "save" and
 // after every move (the backup) and read by "open".
+#include "gamefile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <sstream>
 
+#include "console.h"
 #include "message_level.h"
 #include "misc.h"
 #include "numbers.h"

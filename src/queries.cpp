@@ -5,12 +5,15 @@
 // be searching, so they are answered on a position of their own with their
 // own set-up bookkeeping: asking never changes the console game, its move
 // list, or anything the search reads.
+#include "queries.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "bitboard.h"
+#include "console.h"
 #include "material.h"
 #include "misc.h"
 #include "movegen.h"
