@@ -4,13 +4,15 @@
 
 #include "piecevalues.h"
 #include "position.h"
-#include "thread.h"
 
 namespace {
 
 // The command loop's thread owns the one table there is until the search
 // has threads of its own. It is large, so it lives on the heap.
 const std::unique_ptr<Material::Table> MainTable = std::make_unique<Material::Table>();
+
+// How the table of a search thread is found, once the threads have started.
+Material::ThreadTableFinder ThreadTableOf = nullptr;
 
 // The material of each side without its leader, which must not be
 // negative: the leader's value is part of its side's material.
@@ -79,9 +81,11 @@ Entry* probe(const Position& pos, Table& table) {
   return e;
 }
 
+void set_thread_table_finder(ThreadTableFinder find) { ThreadTableOf = find; }
+
 Table& table_of(const Position& pos) {
-  const Thread* th = pos.this_thread();
-  return th ? *th->materialTable : *MainTable;
+  Table* const own = ThreadTableOf ? ThreadTableOf(pos) : nullptr;
+  return own ? *own : *MainTable;
 }
 
 }  // namespace Material

@@ -54,6 +54,12 @@ Phase game_phase(const Position& pos);
 // thread belongs to the command loop, which has a table of its own.
 Table& table_of(const Position& pos);
 
+// The search threads own their tables: the thread pool registers, as it
+// starts, how the table of the thread that owns a position is found
+// (nullptr for a position of no search thread).
+using ThreadTableFinder = Table* (*)(const Position& pos);
+void set_thread_table_finder(ThreadTableFinder find);
+
 }  // namespace Material
 
 #endif  // VORN_MATERIAL_H

@@ -1,6 +1,5 @@
 #include "rules.h"
 
-#include "evaluate.h"
 #include "piecevalues.h"
 #include "position.h"
 
@@ -187,8 +186,15 @@ int lowest_vorn_piece_value = VORN;
 
 void fix_lowest_leader_type() { lowest_vorn_piece_value = magician_can_demote_vorn ? VORN_SWORD : VORN; }
 
+namespace {
+void (*RulesFollower)() = nullptr;
+}  // namespace
+
+void set_rules_follower(void (*follow)()) { RulesFollower = follow; }
+
 void apply_rules(const Position* followed) {
-  Eval::init();
+  if (RulesFollower)
+    RulesFollower();
   // The piece values also select the magicians' demotion patterns.
   if (followed)
     followed->updateVariablePieceValues();

@@ -158,6 +158,11 @@ struct SiegeSettings {
 // a position the tower counts as breached.
 void apply_rules(const Position* followed = nullptr);
 
+// The evaluation, a layer above the rules, follows them too (its
+// rule-dependent weights): whoever starts the engine registers its refresh
+// once, before the first apply_rules, which calls it first.
+void set_rules_follower(void (*follow)());
+
 // Fixes lowest_vorn_piece_value for a session of the command loop, from
 // the rules in effect when it starts; later changes of the rules leave it.
 void fix_lowest_leader_type();

@@ -198,6 +198,10 @@ void TimerThread::set_interval(int ms) {
 // The pool
 
 void ThreadPool::init() {
+  Material::set_thread_table_finder([](const Position& pos) -> Material::Table* {
+    const Thread* th = pos.this_thread();
+    return th ? th->materialTable.get() : nullptr;
+  });
   useSleepingThreads = true;
   timer = new_thread<TimerThread>(0);
   threads.push_back(new_thread<MainThread>(0));

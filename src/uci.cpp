@@ -752,6 +752,7 @@ void UCI::start_engine() {
   // The siege score tables; a position of no siege game fills them.
   Position().initSiege(false);
   Search::init();
+  set_rules_follower(Eval::init);
   apply_rules();
   EndGames::init();
   Threads.init();

@@ -24,8 +24,10 @@ class OptionsMap;
 // The engine's start-up, which leaves it ready to play, in its order: the
 // file size limit's signal ignored; the options, so that every later step
 // can read them; the tables of the board, the keys, the siege scores and
-// the search; the rules in effect applied (apply_rules) with the endgame
-// tables; the threads; and last the hash table, sized by the option "Hash".
+// the search; the evaluation registered to follow the rules, and the
+// rules in effect applied (apply_rules) with the endgame tables; the
+// threads, which own the material tables; and last the hash table, sized
+// by the option "Hash".
 void start_engine();
 // How the opening of a session went.
 enum class SessionStart {
