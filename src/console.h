@@ -17,8 +17,6 @@ std::string getNextUndoMove(std::string& text, bool pushRedo);
 // True, after printing "Game is over" (naming the winner of a siege), when
 // a side has lost its leader or the captive has been carried home.
 bool reportWin(const Position& pos, Color& winner);
-// The longest console move time in seconds ("mt", "mtb", "g").
-constexpr int MAX_MOVE_TIME = 180;
 
 // The console commands, each reading its arguments from the rest of the line.
 namespace Console {

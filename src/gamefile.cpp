@@ -8,7 +8,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "console.h"
 #include "message_level.h"
 #include "misc.h"
 #include "numbers.h"
@@ -245,34 +244,4 @@ bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out
 void applyGameFileSettings(const GameFile& game, std::ostream& out) {
   if (!game.settings.empty())
     setGameSettings(game.settings, false, out);
-}
-
-// "save name": the game to a file of that name.
-void Console::save(CommandContext& ctx) {
-  std::string name;
-  ctx.is >> name;
-  saveGame(name, searchFen, true);
-}
-
-// "open name": the game and the settings of a file. A game whose FEN or
-// moves no longer set up (the parser has said why) gives way to the start
-// board of its game type.
-void Console::open(CommandContext& ctx) {
-  std::string name;
-  ctx.is >> name;
-  if (name.empty()) {
-    std::cout << "?No filename entered" << std::endl;
-    return;
-  }
-  GameFile game;
-  if (!readGameFile(name, game, std::cout))
-    return;
-  const GameSnapshot before = GameSnapshot::current();
-  applyGameFileSettings(game, std::cout);
-
-  // The rules of the file decide what its moves mean.
-  Position& pos = loop_position();
-  apply_rules(&pos);
-  searchFen = game.gameText;
-  show_new_game(setupBoardPosition(pos, searchFen, true), before);
 }

@@ -57,6 +57,9 @@ struct GameSnapshot {
 // case-sensitive substring search); "" when the key is absent or nothing
 // follows it.
 std::string getGameSetting(std::string text, const char* key);
+// The longest console move time in seconds, of a settings text and of
+// "mt", "mtb" and "g".
+constexpr int MAX_MOVE_TIME = 180;
 // Applies a settings text: the game type ("board"), the rule switches and,
 // from a game file only, the console settings. A text from a client changes
 // only what it names; a file sets every key, a missing one to 0. An

@@ -8,8 +8,10 @@
 
 #include "movegen.h"
 #include "position.h"
-#include "search.h"
+#include "search_stack.h"
 #include "types.h"
+
+class History;
 
 class MoveManager {
  public:

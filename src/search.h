@@ -1,10 +1,8 @@
-// The search's shared records: the limits of one search, filled by the
-// front end from the "go" command (or the console's "g") and read by the
-// time management and the root search; the hooks through which a search reports to whoever
-// started it; the search stack, one record per ply of the line being
-// searched; and the one history of quiet moves (history.h) that all search
-// threads share. The move picker reads the stack and the history to order
-// moves.
+// The search of one position: the hooks through which a search reports to
+// whoever started it, the result it reports, the control flags and records
+// of a running search and its entry points. Its limits (search_limits.h),
+// its stack (search_stack.h) and the one history of quiet moves that all
+// search threads share (history.h) have headers of their own.
 #ifndef VORN_SEARCH_H
 #define VORN_SEARCH_H
 
@@ -14,54 +12,18 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "search_limits.h"
+#include "search_stack.h"
 #include "types.h"
 
 class History;
 class Position;
 class RKISS;
-struct SplitNode;
 struct StateInfo;
 
 namespace Search {
-
-// An int flag that one thread clears while others poll it (the ponder flag
-// of a running search, cleared by "ponderhit"): read and written whole,
-// copied by value like the int it stands for.
-class SharedFlag {
- public:
-  SharedFlag(int v = 0) : value(v) {}
-  SharedFlag(const SharedFlag& other) : value(int(other)) {}
-  SharedFlag& operator=(const SharedFlag& other) { return *this = int(other); }
-  SharedFlag& operator=(int v) {
-    value.store(v, std::memory_order_relaxed);
-    return *this;
-  }
-  operator int() const { return value.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<int> value;
-};
-
-// Times in milliseconds, per colour with White first. Zero means no limit;
-// infinite and ponder are flags. Value-initialising the record (limits = {})
-// clears every field, so no limit carries over from one search to the next.
-struct LimitsType {
-  int time[2] = {};
-  int inc[2] = {};
-  int movestogo = 0;
-  int depth = 0;
-  int nodes = 0;
-  int movetime = 0;
-  int mate = 0;
-  int infinite = 0;
-  SharedFlag ponder = 0;
-  // The move comes from the search alone: neither the book nor the opening
-  // rule plays it (the benchmark, whose counts must repeat).
-  bool searchOnly = false;
-};
 
 // What a search found out about the move it plays: the move (MOVE_NONE
 // when the side to move has none, the game being over) with its score and
@@ -96,39 +58,6 @@ struct SearchHooks {
   // is done here before the answer is shown.
   std::function<void(const Position& root, const SearchResult& result)> on_bestmove;
 };
-
-// The deepest ply the search enters: a node beyond it returns the draw
-// value at once.
-constexpr int MAX_PLY = 100;
-
-// One record of the search stack. The caller owns an array and passes the
-// entry of the current ply; a node reads its parent's entry (ss - 1) and
-// prepares the two after it (ss + 1, ss + 2). The record is plain data: the
-// root search zeroes the array and a helper thread copies the entries
-// around a split node into a stack of its own.
-struct Stack {
-  SplitNode* sp;       // the split node this ply belongs to, if any
-  int ply;             // distance from the root; the root is at ply 1
-  Move currentMove;    // the move searched from this ply; MOVE_NULL during a null move
-  Move bannedMove;     // the move left out while testing whether another one is singular
-  Move killers[2];     // the two latest quiet moves that cut off at this ply
-  Depth reduction;     // the reduction of the move searched, non-zero only during its reduced search
-  Value eval;          // the static evaluation at this ply, or VALUE_NONE
-  Value staticMargin;  // the margin that came with it
-  bool noNullMove;     // no null move at this ply
-};
-
-static_assert(std::is_trivially_copyable_v<Stack> && std::is_trivially_default_constructible_v<Stack>,
-              "the stack is zeroed and copied as plain memory");
-
-// Entries of a search stack, the main one and each helper's copy alike. The
-// first entry is the root's parent (it carries MOVE_NULL), so the root sits
-// at index 1 with ply 1 and a node at ply p at index p (a helper places its
-// split node's entry at index 1, which only lowers the indices). The
-// deepest node that runs is at ply MAX_PLY + 1: it resets its own entry and
-// those of the next two plies before it returns at the horizon. So the
-// last index written is MAX_PLY + 3.
-constexpr int STACK_SIZE = MAX_PLY + 4;
 
 // The states of the moves that led to a searched position. A position links
 // into the states of its past (the draw tests look back along them), so

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "misc.h"
-#include "movepick.h"
 #include "position.h"
 #include "ucioption.h"
 

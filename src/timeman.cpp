@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "search.h"
+#include "search_limits.h"
 #include "ucioption.h"
 
 namespace {
