@@ -16,7 +16,7 @@
 # two is overrun by design).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/tests/e2e/engine_session.sh"
+source "$root/tools/lib/engine_session.sh"
 engine=${1:-$root/build/vorn}
 repeat=${2:-1}
 

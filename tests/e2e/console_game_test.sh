@@ -8,7 +8,7 @@
 # again, the file is the same).
 set -u
 here=$(dirname "$0")
-source "$here/engine_session.sh"
+source "$here/../../tools/lib/engine_session.sh"
 engine=$1
 slow=$(session_slow_factor "$engine" "${2:-}")
 fail() {

@@ -15,7 +15,7 @@
 set -u
 engine=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/engine_session.sh"
+source "$here/../../tools/lib/engine_session.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1

@@ -31,7 +31,7 @@ set -u
 export LC_ALL=C  # the answers to binary lines are bytes, not text
 engine=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/engine_session.sh"
+source "$here/../../tools/lib/engine_session.sh"
 
 SLOW=$(session_slow_factor "$engine" "${2:-}")
 lines=${VORN_MIX_LINES:-$((SLOW > 1 ? 300 : 600))}

@@ -18,7 +18,7 @@
 set -u
 engine=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/engine_session.sh"
+source "$here/../../tools/lib/engine_session.sh"
 
 SLOW=$(session_slow_factor "$engine" "${2:-}")
 cycles=${VORN_STRESS_CYCLES:-$((400 / SLOW))}

@@ -8,7 +8,7 @@
 set -u
 engine=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/engine_session.sh"
+source "$here/../../tools/lib/engine_session.sh"
 
 SLOW=$(session_slow_factor "$engine" "${2:-}")
 SHORT=$((20 * SLOW))

@@ -64,7 +64,7 @@ fi
 
 # A client's conversation, each answer awaited in turn, then a perft of
 # the start board whose count is the one of tests/perft.tsv.
-source "$(dirname "$0")/../e2e/engine_session.sh"
+source "$(dirname "$0")/../../tools/lib/engine_session.sh"
 session_open "$engine" 30 || failure "the unpacked engine shows no board"
 trap 'session_cleanup; rm -rf "$root"' EXIT
 send uci
