@@ -3,8 +3,8 @@
 // and unmake keep incrementally. The class is declared here with its
 // members grouped by concern; the implementation is split by the same
 // concerns over position.cpp (state, keys, copying, consistency),
-// position_fen.cpp, position_display.cpp, position_rules.cpp (special moves
-// and rule settings), position_move.cpp (make and unmake),
+// position_fen.cpp, position_display.cpp, position_rules.cpp (the moves
+// that change piece types), position_move.cpp (make and unmake),
 // position_siege.cpp, position_end.cpp (game end and draws),
 // position_opening.cpp (the first move of each side),
 // position_attacks.cpp (attacks and checks), position_legal.cpp (move

@@ -36,9 +36,9 @@ extern int do_siege1, do_siege2;     // siege mode of the game type
 
 // The table of the switches. One rule switch: its variable, its value in a
 // new game, the words that change it, its key in a settings text or game
-// file and its line in the rules listing. A switch is on (1) or off (0); a reach counts extra
-// demotion squares, 0 to largestValue, and has one directive word followed
-// by the number.
+// file and its line in the rules listing. A switch is on (1) or off (0); a
+// reach counts extra demotion squares, 0 to largestValue, and has one
+// directive word followed by the number.
 struct RuleSwitch {
   int* variable;
   int defaultValue;
