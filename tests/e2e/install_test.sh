@@ -5,11 +5,11 @@
 # server takes the page laid under the prefix, not the one of the source
 # tree it was built from.
 set -u
+source "$(dirname "$0")/../../tools/lib/engine_session.sh"
 engine=$1
 build=$(dirname "$engine")
 prefix=$(mktemp -d)
-server=
-trap '[[ -n $server ]] && kill "$server" 2>/dev/null; rm -rf "$prefix"' EXIT
+trap 'rm -rf "$prefix"' EXIT
 
 fail=0
 if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
@@ -53,13 +53,7 @@ if ((served)); then
   else
     mkdir -p "$page" && echo '<!doctype html>' >"$page/index.html"
   fi
-  "$prefix/bin/vorn-serve" --port 0 >"$prefix/serve.out" 2>"$prefix/serve.err" &
-  server=$!
-  for _ in $(seq 100); do
-    grep -q '^vorn-serve: engine ' "$prefix/serve.err" && break
-    sleep 0.1
-  done
-  if ! grep -qF "vorn-serve: engine $prefix/bin/vorn, page $page," "$prefix/serve.err"; then
+  if ! serve_banner "$prefix/bin/vorn-serve" "$prefix" | grep -qF "vorn-serve: engine $prefix/bin/vorn, page $page,"; then
     echo "FAIL the installed server does not take the installed engine and page: $(cat "$prefix/serve.err")"
     fail=1
   fi

@@ -8,6 +8,7 @@
 # page unpacked with it. The package's file list and lintian's
 # report are left in the folder beside the package.
 set -u
+source "$(dirname "$0")/../../tools/lib/engine_session.sh"
 folder=$(cd "$1" && pwd)
 shopt -s nullglob
 packages=("$folder"/vorn_*.deb)
@@ -49,22 +50,14 @@ fi
 
 # The unpacked server takes the engine beside it and the page of the
 # games layout, found from its own folder.
-"$root/usr/games/vorn-serve" --port 0 >"$root/serve.out" 2>"$root/serve.err" &
-server=$!
-for _ in $(seq 100); do
-  grep -q '^vorn-serve: engine ' "$root/serve.err" && break
-  sleep 0.1
-done
-kill "$server"
-wait "$server" 2>/dev/null
-if ! grep -qF "vorn-serve: engine $root/usr/games/vorn, page $root/usr/share/games/vorn/web," "$root/serve.err"; then
+if ! serve_banner "$root/usr/games/vorn-serve" "$root" |
+  grep -qF "vorn-serve: engine $root/usr/games/vorn, page $root/usr/share/games/vorn/web,"; then
   echo "FAIL the unpacked server does not take its engine and page: $(cat "$root/serve.err")"
   fail=1
 fi
 
 # A client's conversation, each answer awaited in turn, then a perft of
 # the start board whose count is the one of tests/perft.tsv.
-source "$(dirname "$0")/../../tools/lib/engine_session.sh"
 session_open "$engine" 30 || failure "the unpacked engine shows no board"
 trap 'session_cleanup; rm -rf "$root"' EXIT
 send uci

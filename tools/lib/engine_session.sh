@@ -10,6 +10,8 @@
 #   expect REGEX [SECONDS]      read until a line matches (it is left in LINE)
 #   session_quit [SECONDS]      send "quit", read to the end, wait for exit
 #   session_close_input [S]     end the input instead of sending "quit"
+#   serve_banner SERVER DIR     start the board's server, print the line
+#                               naming the engine and page it takes, end it
 #   failure MESSAGE             report a failure and set fail=1; once the
 #                               engine has ended (and ENDING, which a script
 #                               sets while it ends the engine on purpose, is
@@ -243,4 +245,19 @@ make_special_files() {  # DIR
   truncate -s 2M "$1/large.txt"
   SPECIAL_FILES=(fifo endless)
   [[ -L $1/devlink ]] && SPECIAL_FILES+=(devlink)
+}
+
+# Starts the board's server on a free port with its output in DIR, waits up
+# to ten seconds for the line that names the engine and the page it takes,
+# ends the server and prints that line.
+serve_banner() {  # SERVER DIR
+  "$1" --port 0 >"$2/serve.out" 2>"$2/serve.err" &
+  local server=$!
+  for _ in $(seq 100); do
+    grep -q '^vorn-serve: engine ' "$2/serve.err" && break
+    sleep 0.1
+  done
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  grep '^vorn-serve: engine ' "$2/serve.err"
 }
