@@ -504,18 +504,22 @@ class Position {
 
   // The three routines of move_attacks_leader: against several leaders;
   // the moving piece against a single one; what the move's type and a
-  // freed vorn add.
+  // freed vorn add. The check test of every move made in the search and
+  // the exchange evaluation below run at every node: their parts are split
+  // for reading and inlined back into their one caller, as a call of each
+  // costs a few percent of the search's speed.
   Square leader_left_without(Color c, Square s) const;
   bool attacks_last_leader(Move m, bool moves, Color released) const;
-  bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
-  bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, Color released) const;
+  [[gnu::always_inline]] inline bool piece_attacks_leader(Move m, CheckInfo& ci, Square k) const;
+  [[gnu::always_inline]] inline bool move_type_attacks_leader(Move m, const CheckInfo& ci, Square k,
+                                                              Color released) const;
 
   // The exchange evaluation in its two halves: the board as the exchange
   // sees it once m is made, or the value of m when no swap follows; then
   // the swap list over that view.
   struct SeeView;
-  std::optional<Value> see_view(Move m, SeeView& v) const;
-  Value see_swap(const SeeView& v) const;
+  [[gnu::always_inline]] inline std::optional<Value> see_view(Move m, SeeView& v) const;
+  [[gnu::always_inline]] inline Value see_swap(const SeeView& v) const;
 
   // Siege transitions made by do_move (step 7) and reversed by undo_move;
   // do_siege_move hands each transition to its own function.
