@@ -27,6 +27,10 @@
 #                 unpacked from it
 #   make i386     build for 32-bit x86 (-m32, build-i386/) and run the
 #                 unit tests and every end-to-end test there
+#   make format   lay out every C++ file of the tree by .clang-format
+#   make format-check
+#                 list the C++ files whose layout differs from it, and fail
+#                 if there are any (CI runs this first)
 #
 # PGO=OFF builds the release engine without the run counts (no instrumented
 # build, no benchmark run): the same results, a little slower, built in half
@@ -42,7 +46,7 @@ PREFIX ?= /usr/local
 FUZZ_TARGETS = fuzz_fen fuzz_commands fuzz_gamefile fuzz_book
 CMAKE_FLAGS = -DVORN_WERROR=$(WERROR)
 
-.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run boost node web serve test-web install deb-tools deb i386 clean
+.PHONY: all profile release run test test-release test-debug debug clang sanitize-configure sanitize test-sanitize tsan native benchmark fuzz fuzz-run boost node web serve test-web install deb-tools deb i386 clang-format format format-check clean
 
 all: release
 
@@ -179,6 +183,30 @@ fuzz: sanitize-configure
 
 fuzz-run: fuzz
 	for t in $(FUZZ_TARGETS); do fuzz/run.sh $$t $(FUZZ_SECONDS) || exit 1; done
+
+# The code's layout is clang-format's, by .clang-format. One version lays
+# it out, so that every machine and CI agree to the space: Debian 12's
+# clang-format 14, installed where it is missing; another version may break
+# lines differently. Every .cpp and .h of the tree is laid out, but those
+# of the builds, the page's node modules and the repository.
+CLANG_FORMAT ?= clang-format-14
+FORMAT_FILES = find . \( -path ./.git -o -path './build*' -o -path ./web/node_modules \) -prune -o \
+  -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort
+
+clang-format:
+	@command -v $(CLANG_FORMAT) >/dev/null || \
+	  { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang-format-14; }
+	@$(CLANG_FORMAT) --version | grep -q ' version 14\.' || \
+	  { echo "$(CLANG_FORMAT) is not clang-format 14: $$($(CLANG_FORMAT) --version)"; exit 1; }
+
+format: clang-format
+	$(FORMAT_FILES) | xargs -d '\n' $(CLANG_FORMAT) -i --style=file
+
+format-check: clang-format
+	@differ=$$($(FORMAT_FILES) | while IFS= read -r f; do \
+	  $(CLANG_FORMAT) --style=file "$$f" | cmp -s - "$$f" || echo "$$f"; done); \
+	if [ -n "$$differ" ]; then echo "laid out otherwise than by .clang-format (make format lays them out):"; \
+	  echo "$$differ"; exit 1; fi
 
 test-release: release
 	cd build && ctest --output-on-failure -j $(JOBS)

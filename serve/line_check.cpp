@@ -16,10 +16,12 @@ namespace {
 // The commands a board sends: the protocol and the client queries. What
 // reads or writes files ("save", "open", "bench"), the console's commands
 // and "quit" (the server ends its engines itself) stay out.
+// clang-format off
 constexpr std::array<std::string_view, 12> AllowedCommands = {
     "uci",      "isready", "setoption",         "ucinewgame",        "position",   "go",
     "stop",     "ponderhit", "checklegalitymatedraw", "convertmovestosan", "boardtypes", "gamestate",
 };
+// clang-format on
 
 // The options that name a file of the machine, or write one: the search
 // log, the debug log and the opening book.

@@ -186,6 +186,7 @@ Bitboard pick_random(Bitboard mask, RKISS& rk, int booster) {
 // that does not fit falls back to the search, so the tables never depend on
 // these constants being right, and a test checks they are what the search
 // finds.
+// clang-format off
 constexpr Bitboard RookLineMagics[SQUARE_NB] = {
     0x8840800800101121ULL, 0x003E004020400020ULL, 0x8230420044010084ULL, 0x0008C01204008024ULL,
     0x8041005084080834ULL, 0x0040029900400334ULL, 0x0101020000800083ULL, 0xA400208880200041ULL,
@@ -222,6 +223,7 @@ constexpr Bitboard BishopLineMagics[SQUARE_NB] = {
     0x00900A0005020242ULL, 0x04124800A4200824ULL, 0x0090C40901050485ULL, 0x11421206000C0101ULL,
     0x1450440081092200ULL, 0x05080080000002E4ULL, 0x1102020400D02E04ULL, 0x0450A02010400464ULL,
 };
+// clang-format on
 
 // Finds a magic for every square and fills its block of the table with the
 // reach for every relevant occupancy. The blocks follow each other from a1.

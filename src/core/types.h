@@ -54,6 +54,7 @@ enum PieceType : int {
 // Piece = colour * 16 + piece type: white 1..11, black 17..27.
 enum Piece : int { NO_PIECE = 0, PIECE_NB = 32 };
 
+// clang-format off
 enum Square : int {
   SQ_A1, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
   SQ_A2, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
@@ -66,6 +67,7 @@ enum Square : int {
   NO_SQUARE = 64,
   SQUARE_NB = 64
 };
+// clang-format on
 
 enum File : int { FILE_A, FILE_B, FILE_C, FILE_D, FILE_E, FILE_F, FILE_G, FILE_H, FILE_NB };
 enum Rank : int { RANK_1, RANK_2, RANK_3, RANK_4, RANK_5, RANK_6, RANK_7, RANK_8, RANK_NB };
@@ -166,10 +168,12 @@ constexpr const char* Output_PieceToChar_vorn2 = "  -    +  AS      -    +  as";
 constexpr const char* Output_PieceToChar_vorn3 = "           -               -";
 constexpr const char* PieceToChar_chess = " PNBRQK  pnbrqk";
 
+// clang-format off
 constexpr const char* PieceTypeDesc[PIECE_TYPE_NB] = {
     "",         "Sword",    "Magician1", "Assassin", "Archer",     "Magician",
     "Warrior",  "Magician2", "Bondsman", "Vorn",     "Vorn_archer", "Vorn_sword",
     "?",        "?",        "?",         "?"};
+// clang-format on
 
 constexpr const char* ColorDesc[2] = {"WHITE", "BLACK"};
 

@@ -38,6 +38,7 @@ constexpr Score UndefendedMinorPenalty = S(25, 10);
 
 // By piece type and the number of squares of its mobility area a piece
 // reaches; counts beyond a row's last entry score nothing.
+// clang-format off
 constexpr Score MobilityBonus[PIECE_TYPE_NB][32] = {
     {},
     // Sword
@@ -127,6 +128,7 @@ constexpr Score ThreatenedBySwordPenalty[2][PIECE_TYPE_NB] = {
 constexpr Score ThreatenedByMagician1Penalty[PIECE_TYPE_NB] = {
     S(0, 0),  S(0, 0),  S(0, 0),  S(30, 35), S(32, 40), S(38, 45),
     S(38, 45), S(40, 47), S(58, 60), S(53, 69), S(52, 68), S(0, 0)};
+// clang-format on
 
 // Outpost values by piece type and by the square seen from the owner's side
 // (rank 1 first); only ranks 3 to 6 count.
@@ -162,11 +164,13 @@ constexpr int OutpostBonus[8][SQUARE_NB] = {
 
 // The two terms only the trace shows: the pieces around a leader, and the
 // pieces near the enemy leader, by type.
+// clang-format off
 constexpr Score VornRingFriendlyPieceBonus[PIECE_TYPE_NB] = {
     S(0, 0), S(1, 1), S(1, 1), S(1, 1), S(2, 3), S(2, 3), S(3, 5), S(3, 5), S(3, 5), S(3, 5), S(2, 3), S(1, 1)};
 constexpr Score VornRingAggressivePieceBonus[PIECE_TYPE_NB] = {
     S(0, 0),  S(1, 1),   S(3, 3),   S(6, 9),   S(6, 9),   S(12, 16),
     S(12, 16), S(14, 18), S(16, 20), S(12, 16), S(10, 14), S(8, 12)};
+// clang-format on
 constexpr Score vornDefenseMultipleLeaderBonus = S(10, 15);
 
 // The space zone: files c to f of the owner's ranks 2 to 4.

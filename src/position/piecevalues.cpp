@@ -5,11 +5,13 @@
 
 // Start-up values are those of the default rules; the variable ones are
 // recomputed by updateVariablePieceValues before any search.
+// clang-format off
 Value PieceValue[2][PIECE_NB] = {
     {VALUE_ZERO, Value(200), Value(250), Value(600), Value(650), Value(1025), Value(1600), Value(1450),
      Value(2100), Value(2300), Value(1150), Value(825)},
     {VALUE_ZERO, Value(205), Value(240), Value(625), Value(700), Value(575), Value(1700), Value(1150),
      Value(2200), Value(2500), Value(1170), Value(835)}};
+// clang-format on
 
 Value pieceValues[PIECE_TYPE_NB][2];
 
@@ -38,6 +40,7 @@ namespace {
 // (a1 ... h1), then rank 2 and so on up to rank 8, so entry s is square s.
 
 // Swords.
+// clang-format off
 constexpr Score SwordPSQT[SQUARE_NB] = {
     S(-39, -30), S(-10, -12), S(-1, -10), S(-2, -10), S(-3, -10), S(-4, -10), S(-10, -12), S(-40, -30),
     S(-27, -8), S(3, 0), S(5, 2), S(15, 4), S(14, 4), S(4, 2), S(2, 0), S(-28, -8),
@@ -97,6 +100,7 @@ constexpr Score VornPSQT[SQUARE_NB] = {
     S(-30, -80), S(-13, -54), S(-10, -42), S(-9, -30), S(-8, -30), S(-7, -42), S(-10, -54), S(-20, -80),
 };
 #undef S
+// clang-format on
 
 struct PsqTables {
   Score v[PIECE_TYPE_NB][SQUARE_NB];

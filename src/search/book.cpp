@@ -16,6 +16,7 @@ namespace {
 // en-passant values and the turn value. This game has no castling and no
 // en-passant captures, so only the piece-square values and the turn value
 // are used.
+// clang-format off
 constexpr uint64_t Random64[781] = {
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
     0x75834465489C0C89ULL, 0x3290AC3A203001BFULL, 0x0FBBAD1F61042279ULL, 0xE83A908FF2FB60CAULL,
@@ -214,6 +215,7 @@ constexpr uint64_t Random64[781] = {
     0xCF3145DE0ADD4289ULL, 0xD0E4427A5514FB72ULL, 0x77C621CC9FB3A483ULL, 0x67A34DAC4356550BULL,
     0xF8D626AAAF278509ULL,
 };
+// clang-format on
 
 constexpr int TURN_VALUE = 780;
 constexpr int PUBLISHED_KINDS = 12;

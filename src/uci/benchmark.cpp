@@ -35,6 +35,7 @@ namespace {
 // checking moves) and two endgames, with the counters of those games. In a
 // siege game every text gets the standard siege set-up, and one with a
 // piece on a tower square is refused there (and skipped).
+// clang-format off
 const char* const Defaults[] = {
     // basic, magician, powermagician, rescuegeneral, rescuevorn
     "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1",
@@ -58,6 +59,7 @@ const char* const Defaults[] = {
     // endgames
     "8/8/8/4G3/1kfg1F2/5K2/8/8 w 0 83",
     "8/8/3s4/4a3/5f2/1F2S3/2M5/8 w 4 43"};
+// clang-format on
 
 // The next word of is, or the default when there is none.
 std::string nextWord(std::istream& is, const char* fallback) {

@@ -219,6 +219,7 @@ struct StepRowCase {
   int row, onD4, onA1, farthest;
 };
 
+// clang-format off
 constexpr StepRowCase StepRowCases[] = {
     {SWORD, 4, 1, 1},          {MAGICIAN1, 4, 2, 1},       {ASSASSIN, 4, 2, 1},        {ARCHER, 8, 3, 1},
     {MAGICIAN, 12, 5, 2},      {WARRIOR, 24, 8, 2},        {MAGICIAN2, 12, 5, 2},      {BONDSMAN, 4, 2, 3},
@@ -231,6 +232,7 @@ constexpr StepRowCase StepRowCases[] = {
     // d4 is 3 squares from the a-file and the first rank: 4 of the distance-4 squares fall off.
     {DEMOTION_RANGE_PLUS2_ROW, 23, 11, 4},
 };
+// clang-format on
 
 TEST_F(BitboardSteps, RowCountsAndReach) {
   for (const StepRowCase& c : StepRowCases) {

@@ -215,6 +215,7 @@ TEST_F(Evaluation, TempoGoesToTheSideToMove) {
 }
 
 TEST_F(Evaluation, MobilityCountsTheSquaresOfEachArea) {
+  // clang-format off
   const TermCase cases[] = {
       // Sword d4 reaches c3 c5 e3 e5: 32/24 -> 31/32. Sword h7 reaches g6 g8:
       // 18/12 -> 17/16. (The leaders score no mobility.)
@@ -243,6 +244,7 @@ TEST_F(Evaluation, MobilityCountsTheSquaresOfEachArea) {
       {"magician beyond its row", "magicianextendeddemotionsqs 1", "7k/7s/8/8/3M4/8/8/K7 w 0 1", "Mobility", {0, 0},
        {17, 16}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -278,6 +280,7 @@ TEST_F(Evaluation, PiecesStandingWhereEnemySwordsAndMagician1sAttack) {
   // threat is counted first; the magician1 threat only when the sword's is
   // not. Mounts (warrior, bondsman, vorn) fear swords only while swords
   // take mounts. The vorn-rank leaders beside a bondsman are never in check.
+  // clang-format off
   const TermCase cases[] = {
       {"archer, sword", "", "7k/8/8/8/8/2s5/1A6/7K w 0 1", "Archers", {-45, -60}, {0, 0}},
       {"archer, magician1", "", "7k/8/8/8/8/1g6/1A6/7K w 0 1", "Archers", {-32, -40}, {0, 0}},
@@ -300,6 +303,7 @@ TEST_F(Evaluation, PiecesStandingWhereEnemySwordsAndMagician1sAttack) {
       {"vorn sword, swords take mounts", "swordscapturemounts", "7k/F7/8/8/8/1gs5/1I6/8 w 0 1", "Vorn Sword",
        {-82, -114}, {0, 0}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -311,6 +315,7 @@ TEST_F(Evaluation, PinsAgainstTheEnemyLeaders) {
   // between on a line. A line needs exactly one piece on it; a two-step
   // route any, but all its squares when the enemy has several leaders,
   // whose first leader then must be worth at least our piece.
+  // clang-format off
   const TermCase cases[] = {
       // Warrior d8 to vorn f8 over e7 e8; archer e8; one leader.
       {"two-step route, one leader", "", "3Wak2/8/8/8/8/8/8/6SK w 0 1", "Warriors", {15, 39}, {0, 0}},
@@ -343,6 +348,7 @@ TEST_F(Evaluation, PinsAgainstTheEnemyLeaders) {
       // Assassin d8 to vorn f8 over e8.
       {"assassin", "", "3Nak2/8/8/8/8/8/8/6SK w 0 1", "Assassins", {24, 49}, {0, 0}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -352,6 +358,7 @@ TEST_F(Evaluation, OutpostsWithAndWithoutSupport) {
   // 12. Unsupported b gives b/(b/2); support by our assassins, archers or
   // magician1s scored before gives t = b/2 + (the enemy has that type ? b :
   // 2b), as t/(t/2); support by swords alone first scales b by 3/4.
+  // clang-format off
   const TermCase cases[] = {
       {"unsupported", "", "k6s/8/8/8/3M4/8/8/6SK w 0 1", "Magician", {35, 17}, {0, 0}},
       // Assassin d3 covers d4: 17 + 70 = 87.
@@ -385,6 +392,7 @@ TEST_F(Evaluation, OutpostsWithAndWithoutSupport) {
       // Black's magician on d5 stands on d4 seen from Black: 35/17.
       {"black side", "", "k6s/8/8/3m4/8/8/8/6SK w 0 1", "Magician", {0, 0}, {35, 17}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -397,6 +405,7 @@ TEST_F(Evaluation, ThreatsAgainstEnemyPieces) {
   // each type of our attackers scores each type of weak piece it reaches
   // once. While swords do not take mounts, our non-mounts do not score a
   // type of which some piece stands where their swords attack.
+  // clang-format off
   const TermCase cases[] = {
       {"one uncovered minor", "", "k7/8/8/4a3/8/8/8/6SK w 0 1", "Threats", {25, 10}, {0, 0}},
       {"two uncovered minors", "", "k7/8/8/4a3/4n3/8/8/6SK w 0 1", "Threats", {50, 20}, {0, 0}},
@@ -428,6 +437,7 @@ TEST_F(Evaluation, ThreatsAgainstEnemyPieces) {
       // counts once. 50/20 + 15/39 + 24/49.
       {"one threat per type", "", "k7/8/8/4n3/1n3A2/3W4/8/7K w 0 1", "Threats", {89, 108}, {0, 0}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -435,6 +445,7 @@ TEST_F(Evaluation, EachLeaderTypeThreatensFromItsSquare) {
   // Black to move. Our leader on d4 attacks the warrior e5, which nothing
   // defends; the warrior attacks our leader in turn (warrior against vorn
   // 24/49, vorn archer 15/39, vorn sword 10/20, bondsman 20/45).
+  // clang-format off
   const TermCase cases[] = {
       {"vorn", "", "k7/8/8/4w3/3K4/8/8/7S b 0 1", "Threats", {15, 39}, {24, 49}},
       {"vorn archer", "", "k7/8/8/4w3/3J4/8/8/7S b 0 1", "Threats", {38, 90}, {15, 39}},
@@ -444,6 +455,7 @@ TEST_F(Evaluation, EachLeaderTypeThreatensFromItsSquare) {
        {10, 20}},
       {"bondsman", "", "k7/8/8/4w3/3F4/8/8/7S b 0 1", "Threats", {15, 39}, {20, 45}},
   };
+  // clang-format on
   expect_terms(cases);
 }
 
@@ -579,6 +591,7 @@ struct SiegeCase {
   int material;
 };
 
+// clang-format off
 const SiegeCase kSiegeCases[] = {
     // Warrior b4 holds the captive; archer a5 and assassin b6 (over b5)
     // attack it, sword c3 does not count against a mount. Material: vorn and
@@ -598,6 +611,7 @@ const SiegeCase kSiegeCases[] = {
     // Black's captive held by a white piece: nobody's safety.
     {"the other side's captive", "rescuevorn", "", "k7/8/1n6/a7/1W6/2s5/8/6SK w 0 1 - 1 b4 1", {0, 0}, 350},
 };
+// clang-format on
 
 TEST_F(Evaluation, SiegeCaptiveSafetyAndRescaling) {
   for (const SiegeCase& c : kSiegeCases) {

@@ -20,6 +20,7 @@ const Piece BlackVorn = piece_of(BLACK, VORN);
 // Each case starts from a fresh table, brings one entry to a start value,
 // then applies a bonus or a penalty of a depth in half-plies.
 TEST(History, BonusAndPenaltyStayWithinTheBound) {
+  // clang-format off
   const struct {
     int start;
     int depth;
@@ -43,6 +44,7 @@ TEST(History, BonusAndPenaltyStayWithinTheBound) {
       {0, 1, true, 1},
       {0, 1, false, -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     History h;
     h.clear();

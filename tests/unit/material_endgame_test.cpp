@@ -107,6 +107,7 @@ TEST_F(MaterialEndgame, GamePhaseBetweenTheLimits) {
     int npm;
     int phase;
   };
+  // clang-format off
   const Case cases[] = {
       {8597, 0},     // at and below the endgame limit
       {8598, 0},
@@ -120,6 +121,7 @@ TEST_F(MaterialEndgame, GamePhaseBetweenTheLimits) {
       {20181, 128},  // the middle-game limit and above
       {20182, 128},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.npm);
     ValueGuard<Value> assassin(PieceValue[0][ASSASSIN], Value(c.npm - 4600));

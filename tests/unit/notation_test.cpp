@@ -142,6 +142,7 @@ TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
   const Move promotion = legal(promote, SQ_B6, SQ_B7, PROMOTION);
   const Move demotion = legal(demote, SQ_F4, SQ_D4, DEMOTION);
   const Move declined = legal(promote, SQ_B6, SQ_B7, NORMAL);
+  // clang-format off
   const struct {
     const Position& pos;
     const char* text;
@@ -165,6 +166,7 @@ TEST_F(NotationRead, ReadsEveryFormTheEngineWrites) {
       {capture, "a2xb3", MOVE_NONE},
       {capture, "a2a3x", MOVE_NONE},
   };
+  // clang-format on
   ASSERT_NE(promotion, MOVE_NONE);
   ASSERT_NE(demotion, MOVE_NONE);
   ASSERT_NE(declined, MOVE_NONE);
@@ -346,6 +348,7 @@ TEST_F(NotationSan, MustBeLegalRejectsAnIllegalMove) {
 
 TEST_F(NotationScore, MateAndSwordHundredths) {
   ValueGuard<int16_t> sword(SwordValueMg, 200);
+  // clang-format off
   const struct {
     Value v;
     const char* text;
@@ -361,6 +364,7 @@ TEST_F(NotationScore, MateAndSwordHundredths) {
       {Value(-301), "cs -150", -150},
       {VALUE_ZERO, "cs 0", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Value shown = VALUE_NONE;
     EXPECT_EQ(score_to_uci(c.v, -VALUE_INFINITE, VALUE_INFINITE, &shown), c.text);

@@ -361,6 +361,7 @@ TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {
     Square white, black;
     bool whiteAlive, blackAlive;
   };
+  // clang-format off
   const Case cases[] = {
       {"", NO_SQUARE, NO_SQUARE, true, true},
       {" a1", SQ_A1, NO_SQUARE, true, true},
@@ -370,6 +371,7 @@ TEST_F(PositionFen, Siege2ShortTailsNeverRepeatAToken) {
       {" a1 startpos moves", SQ_A1, NO_SQUARE, true, true},
       {" a1 1 b2 startpos", SQ_A1, SQ_B2, true, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     Position pos;
@@ -527,6 +529,7 @@ TEST_F(PositionFen, SquareTextHelpers) {
 // ---------------------------------------------------------------------------
 // Fuzzing
 
+// clang-format off
 const char* const kStartFens[] = {
     "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1",
     "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1",
@@ -557,6 +560,7 @@ const char* const kKnownMessages[] = {
     "Two or more white vorns on board", "Two or more black vorns on board", "Unknown fen option '",
     "Error: fen missing '{' after ", "Error: illegal square '", "?bad fen board setup",
     "No white leader on the board", "No black leader on the board"};
+// clang-format on
 
 bool known_message_line(const std::string& line) {
   for (const char* prefix : kKnownMessages)
