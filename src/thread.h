@@ -37,6 +37,9 @@ constexpr int MAX_SPLIT_NODES_PER_THREAD = 8;
 // master fills the fields before `lock` while no other thread can see the
 // node; the fields after it are read and written under `lock`, except that
 // the workers poll `alpha`, `cutoff` and `workersMask` without it.
+// `cutoff`, which every participant polls at each of its nodes, has a cache
+// line of its own: the move count and best value written at each move taken
+// would otherwise take the line from every other core.
 struct SplitNode {
   Position pos;                 // the position at the node, the copy each worker starts from
   Search::Stack* ss = nullptr;  // the master's stack entry of the node
@@ -56,7 +59,7 @@ struct SplitNode {
   Value bestValue = VALUE_ZERO;
   Move bestMove = MOVE_NONE;
   int moveCount = 0;                            // moves taken from the picker so far
-  std::atomic<bool> cutoff{false};              // a participant found a move that reaches beta
+  alignas(64) std::atomic<bool> cutoff{false};  // a participant found a move that reaches beta
 };
 
 struct Thread {
