@@ -60,6 +60,9 @@ struct SplitNode {
   Move bestMove = MOVE_NONE;
   int moveCount = 0;                            // moves taken from the picker so far
   alignas(64) std::atomic<bool> cutoff{false};  // a participant found a move that reaches beta
+  // No participant has yet run out of moves (nor stopped): a thread that
+  // falls idle may still find work here.
+  std::atomic<bool> joinable{false};
 };
 
 struct Thread {
@@ -87,6 +90,11 @@ struct Thread {
   // a split node of its own, master is one of that node's workers (helping
   // them finishes its own node sooner).
   bool is_available_to(const Thread* master) const;
+  // An idle thread joins the deepest split node that is still handing out
+  // moves, among the latest ones of the threads it is available to, and
+  // has room; true if it joined one. seenSplits: the pool's count of
+  // joinable split nodes when this thread last looked.
+  bool join_split_node(uint64_t& seenSplits);
 
   SplitNode splitNodes[MAX_SPLIT_NODES_PER_THREAD];
   // The material table of the positions this thread searches.
@@ -141,6 +149,7 @@ class ThreadPool {
   // Some thread could be booked by master at a split node now.
   bool available_slave_exists(const Thread* master) const;
   Depth min_split_depth() const { return minSplitDepth; }
+  int max_threads_per_split() const { return maxThreadsPerSplit; }
 
   // Makes the node a split node whose remaining moves the available
   // threads (at most "Max Threads per Split Point" with the master) search
@@ -173,6 +182,9 @@ class ThreadPool {
   std::condition_variable idleCond;
   // Taken while workers are booked and while split nodes open and close.
   std::mutex lock;
+  // Split nodes opened with workers, whose moves threads that fall idle
+  // may join in: what they look at before they take the lock to look.
+  std::atomic<uint64_t> joinableSplits{0};
 
  private:
   std::vector<Thread*> threads;
