@@ -62,9 +62,10 @@ extern thread_local int failedPseudoLegalSiege1;
 // right after the five cheapest types. Entries 12-15 are 0.
 extern int SeePieceTypeOrder[2][16];
 // Exchange evaluations that played a sequence of captures: a statistic,
-// counted by every search thread without locking (64 bits, so a long
-// analysis never wraps it).
-extern std::atomic<int64_t> seeCnt;
+// counted by each thread in its own counter, as one shared by every search
+// thread would move its cache line between the cores at every exchange
+// (64 bits, so a long analysis never wraps it).
+extern thread_local int64_t seeCnt;
 
 struct PieceValueType {
   int type;

@@ -8,7 +8,6 @@
 // dropping it off) are valued too. It runs for many captures at every node
 // of the search, so it works on bitboards alone and makes no move.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <iostream>
 
@@ -17,7 +16,7 @@
 #include "position.h"
 
 int SeePieceTypeOrder[2][16];
-std::atomic<int64_t> seeCnt{0};
+thread_local int64_t seeCnt = 0;
 
 namespace {
 
@@ -276,9 +275,7 @@ std::optional<Value> Position::see_view(Move m, SeeView& v) const {
 // contested square with its least valuable piece, and either side stops
 // when going on would lose.
 Value Position::see_swap(const SeeView& v) const {
-  // Every search thread counts here; a lost count is of no matter, so a
-  // plain load and store do without a locked increment.
-  seeCnt.store(seeCnt.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  ++seeCnt;
 
   const Bitboard* const types = v.types;
   const Bitboard* const colors = v.colors;

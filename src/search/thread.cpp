@@ -1,10 +1,12 @@
 #include "thread.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "misc.h"
 #include "position.h"
@@ -18,6 +20,10 @@ namespace {
 // picker (about 24 KB) in each of its frames, the quiescence plies below it
 // included, which the default stack of a thread may not hold.
 constexpr size_t SEARCH_THREAD_STACK_SIZE = size_t(64) << 20;
+
+// How many times an idle thread looks for work, yielding its core between
+// looks, before it goes to sleep: about a millisecond on an idle core.
+constexpr int IDLE_SPINS = 1000;
 
 void* start_routine(void* thread) {
   static_cast<Thread*>(thread)->idle_loop();
@@ -85,11 +91,56 @@ bool Thread::is_available_to(const Thread* master) const {
   return !count || (splitNodes[count - 1].workersMask & (uint64_t(1) << master->idx));
 }
 
+bool Thread::join_split_node(uint64_t& seenSplits) {
+  // Nodes fill up and run out of moves but never gain room again: a thread
+  // that found nothing looks again only once another node has opened.
+  const uint64_t opened = Threads.joinableSplits.load(std::memory_order_relaxed);
+  if (opened == seenSplits)
+    return false;
+  seenSplits = opened;
+
+  // The pool, the open split nodes and the fields their masters filled are
+  // stable under the pool's lock; each node's workers change under its own
+  // lock too, so what is seen before that is looked at again under it.
+  std::lock_guard<std::mutex> poolLock(Threads.lock);
+  if (searching)
+    return false;
+  const uint64_t self = uint64_t(1) << idx;
+  auto has_room = [&](const SplitNode& sp) {
+    const uint64_t workers = sp.workersMask;
+    return workers && !(workers & self) && sp.joinable && !sp.cutoff &&
+           std::popcount(workers) < Threads.max_threads_per_split();
+  };
+  SplitNode* best = nullptr;
+  for (size_t i = 0; i < Threads.size(); ++i) {
+    Thread* th = Threads[i];
+    const int count = th->splitCount;
+    if (th == this || !count || !is_available_to(th))
+      continue;
+    SplitNode& sp = th->splitNodes[count - 1];
+    if (has_room(sp) && (!best || sp.depth > best->depth))
+      best = &sp;
+  }
+  if (!best)
+    return false;
+  std::lock_guard<std::mutex> spLock(best->lock);
+  if (!has_room(*best))
+    return false;
+  best->workersMask |= self;
+  activeSplit = best;
+  searching = true;
+  return true;
+}
+
 void Thread::idle_loop() {
   // Entered from split, the thread is the master of its latest split node
   // and is searching; entered at its start, it has no split node.
   SplitNode* const spMaster = splitCount ? activeSplit : nullptr;
   VORN_ASSERT(!spMaster || (spMaster->master == this && searching));
+  uint64_t seenSplits = ~uint64_t(0);
+  // Only a thread that has just worked looks for more: one that slept or
+  // has just started waits to be booked, between searches too.
+  bool lookForWork = spMaster;
 
   while (true) {
     // Wait for work, or for the workers of its own node to finish. With
@@ -100,12 +151,29 @@ void Thread::idle_loop() {
         VORN_ASSERT(!spMaster);
         return;
       }
+      // Before it sleeps, a thread looks for work a while: a split node
+      // that still has moves (booking reaches only the threads idle when a
+      // node opens), or a booking. In a search that splits often the next
+      // one comes within microseconds, and a thread woken from its sleep
+      // costs the master a system call and starts only when the scheduler
+      // runs it.
+      for (int spin = 0; lookForWork && spin < IDLE_SPINS && !searching && !exit; ++spin) {
+        if ((spMaster && !spMaster->workersMask) || join_split_node(seenSplits))
+          break;
+        std::this_thread::yield();
+      }
+      if (searching || exit)
+        continue;
+      lookForWork = false;
       std::unique_lock<std::mutex> lock(idleLock);
       if (spMaster && !spMaster->workersMask)
         break;
       if (!searching && !exit)
         idleCond.wait(lock);
     }
+
+    if (lookForWork && !searching && !exit && (!spMaster || spMaster->workersMask))
+      join_split_node(seenSplits);
 
     if (searching) {
       VORN_ASSERT(!exit);
@@ -132,12 +200,16 @@ void Thread::idle_loop() {
       }
 
       Search::search_split_node(pos, stack + 1);
+      lookForWork = true;
 
       std::lock_guard<std::mutex> lock(sp->lock);
       VORN_ASSERT(searching);
       searching = false;
       sp->activePositions[idx] = nullptr;
       sp->workersMask &= ~(uint64_t(1) << idx);
+      // It has run out of moves, or the node is done for: nobody else
+      // need join.
+      sp->joinable = false;
       sp->nodes += pos.nodes_searched();
       // The last worker wakes a sleeping master. The master cannot be
       // busy then: it helps only threads that still work for its node.
@@ -212,26 +284,36 @@ void ThreadPool::exit() {
   timer->terminate();
   delete timer;
   timer = nullptr;
-  for (Thread* th : threads) {
+  std::vector<Thread*> ended;
+  {
+    std::lock_guard<std::mutex> poolLock(lock);
+    ended.swap(threads);
+  }
+  for (Thread* th : ended) {
     th->terminate();
     delete th;
   }
-  threads.clear();
 }
 
+// An idle thread that looks for a split node to join reads the pool under
+// its lock: the pool changes under it too, and a thread leaves it before it
+// is ended, as an ending thread may itself be waiting for the lock.
 void ThreadPool::read_uci_options() {
-  maxThreadsPerSplit = int(Options["Max Threads per Split Point"]);
-  minSplitDepth = Depth(int(Options["Min Split Depth"]) * ONE_PLY);
   const size_t requested = size_t(int(Options["Threads"]));
   VORN_ASSERT(requested > 0);
+  std::unique_lock<std::mutex> poolLock(lock);
+  maxThreadsPerSplit = int(Options["Max Threads per Split Point"]);
+  minSplitDepth = Depth(int(Options["Min Split Depth"]) * ONE_PLY);
 
   while (threads.size() < requested)
     threads.push_back(new_thread<Thread>(int(threads.size())));
   while (threads.size() > requested) {
     Thread* th = threads.back();
     threads.pop_back();
+    poolLock.unlock();
     th->terminate();
     delete th;
+    poolLock.lock();
   }
 }
 
@@ -262,6 +344,7 @@ Value ThreadPool::split(Position& pos, Search::Stack* ss, Value alpha, Value bet
   sp.parent = master->activeSplit;
   sp.master = master;
   sp.cutoff = false;
+  sp.joinable = !DryRun;
   sp.workersMask = uint64_t(1) << master->idx;
   sp.depth = depth;
   sp.bestMove = *bestMove;
@@ -297,6 +380,12 @@ Value ThreadPool::split(Position& pos, Search::Stack* ss, Value alpha, Value bet
       th->notify_one();
       ++booked;
     }
+    // A master that booked nobody closes the node at once, before any
+    // thread could join it; the others call idle threads to it.
+    if (booked)
+      joinableSplits.fetch_add(1, std::memory_order_relaxed);
+    else
+      sp.joinable = false;
     ++master->splitCount;
   }
 

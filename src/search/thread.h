@@ -37,6 +37,9 @@ constexpr int MAX_SPLIT_NODES_PER_THREAD = 8;
 // master fills the fields before `lock` while no other thread can see the
 // node; the fields after it are read and written under `lock`, except that
 // the workers poll `alpha`, `cutoff` and `workersMask` without it.
+// `cutoff`, which every participant polls at each of its nodes, has a cache
+// line of its own: the move count and best value written at each move taken
+// would otherwise take the line from every other core.
 struct SplitNode {
   Position pos;                 // the position at the node, the copy each worker starts from
   Search::Stack* ss = nullptr;  // the master's stack entry of the node
@@ -56,7 +59,10 @@ struct SplitNode {
   Value bestValue = VALUE_ZERO;
   Move bestMove = MOVE_NONE;
   int moveCount = 0;                            // moves taken from the picker so far
-  std::atomic<bool> cutoff{false};              // a participant found a move that reaches beta
+  alignas(64) std::atomic<bool> cutoff{false};  // a participant found a move that reaches beta
+  // No participant has yet run out of moves (nor stopped): a thread that
+  // falls idle may still find work here.
+  std::atomic<bool> joinable{false};
 };
 
 struct Thread {
@@ -84,6 +90,11 @@ struct Thread {
   // a split node of its own, master is one of that node's workers (helping
   // them finishes its own node sooner).
   bool is_available_to(const Thread* master) const;
+  // An idle thread joins the deepest split node that is still handing out
+  // moves, among the latest ones of the threads it is available to, and
+  // has room; true if it joined one. seenSplits: the pool's count of
+  // joinable split nodes when this thread last looked.
+  bool join_split_node(uint64_t& seenSplits);
 
   SplitNode splitNodes[MAX_SPLIT_NODES_PER_THREAD];
   // The material table of the positions this thread searches.
@@ -138,6 +149,7 @@ class ThreadPool {
   // Some thread could be booked by master at a split node now.
   bool available_slave_exists(const Thread* master) const;
   Depth min_split_depth() const { return minSplitDepth; }
+  int max_threads_per_split() const { return maxThreadsPerSplit; }
 
   // Makes the node a split node whose remaining moves the available
   // threads (at most "Max Threads per Split Point" with the master) search
@@ -170,6 +182,9 @@ class ThreadPool {
   std::condition_variable idleCond;
   // Taken while workers are booked and while split nodes open and close.
   std::mutex lock;
+  // Split nodes opened with workers, whose moves threads that fall idle
+  // may join in: what they look at before they take the lock to look.
+  std::atomic<uint64_t> joinableSplits{0};
 
  private:
   std::vector<Thread*> threads;

@@ -123,8 +123,8 @@ void explain_illegal_move(const Position& pos, const std::string& word) {
 }
 
 // The statistics of a computer move, with message bit 0x20. The counters of
-// the evaluation and the legality test are the main search thread's own,
-// which is where the hooks of a search run.
+// the evaluation, the legality test and the exchange evaluation are the
+// main search thread's own, which is where the hooks of a search run.
 void print_search_statistics() {
   std::cout << "nodes searched:" << Search::total_nodes_searched << " "
             << " evaluated:" << Eval::total_nodes_evaluated << " "

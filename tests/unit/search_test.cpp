@@ -852,6 +852,79 @@ TEST(ThreadBooking, IdleThreadsAndHelpersOfTheirOwnMaster) {
   EXPECT_FALSE(waiting.is_available_to(&other));
 }
 
+// A thread that falls idle joins an open split node of the pool: the
+// deepest among those still handing out moves with room to spare, of the
+// threads it may help; and it looks again only once another node opened.
+// The pool's threads sleep meanwhile: the nodes are set up in their split
+// node arrays as if they worked there.
+TEST_F(SearchTest, IdleThreadJoinsTheDeepestNodeWithMovesLeft) {
+  Options["Threads"] = std::string("4");
+  ASSERT_EQ(Threads.size(), 4u);
+  auto open_node = [](Thread* th, Depth depth) -> SplitNode& {
+    SplitNode& sp = th->splitNodes[0];
+    sp.master = th;
+    sp.depth = depth;
+    sp.workersMask = uint64_t(1) << th->idx;
+    sp.joinable = true;
+    sp.cutoff = false;
+    th->splitCount = 1;
+    return sp;
+  };
+  SplitNode& shallow = open_node(Threads[1], Depth(10));
+  SplitNode& deep = open_node(Threads[2], Depth(14));
+  SplitNode& deepest = open_node(Threads[3], Depth(16));
+
+  Thread joiner;
+  joiner.idx = 5;
+  uint64_t seen = ~uint64_t(0);
+  auto joined = [&]() -> SplitNode* {
+    joiner.searching = false;
+    joiner.activeSplit = nullptr;
+    seen = ~uint64_t(0);
+    return joiner.join_split_node(seen) ? joiner.activeSplit : nullptr;
+  };
+  const uint64_t self = uint64_t(1) << joiner.idx;
+
+  // The deepest node; the participants' set gains the joiner.
+  EXPECT_EQ(joined(), &deepest);
+  EXPECT_TRUE(joiner.searching);
+  EXPECT_TRUE(deepest.workersMask & self);
+  // Not a node it already works at, nor a cut-off one, nor one that ran
+  // out of moves, nor a full one ("Max Threads per Split Point" 5 with the
+  // master).
+  EXPECT_EQ(joined(), &deep);
+  deep.workersMask &= ~self;
+  deep.cutoff = true;
+  EXPECT_EQ(joined(), &shallow);
+  shallow.workersMask &= ~self;
+  shallow.joinable = false;
+  shallow.workersMask |= 0xF0000;
+  EXPECT_EQ(joined(), nullptr);
+  // Nothing changed since it looked: it does not look again.
+  shallow.joinable = true;
+  EXPECT_FALSE(joiner.join_split_node(seen));
+  EXPECT_EQ(joined(), nullptr);
+  shallow.workersMask &= ~uint64_t(0x10000);
+  EXPECT_EQ(joined(), &shallow);
+  shallow.workersMask &= ~self;
+  seen = ~uint64_t(0);
+  EXPECT_FALSE(joiner.join_split_node(seen)) << "a thread at work joins nothing";
+  // A thread waiting at its own node helps only the threads working there.
+  deepest.workersMask &= ~self;
+  joiner.splitCount = 1;
+  joiner.splitNodes[0].workersMask = self | (uint64_t(1) << Threads[1]->idx);
+  EXPECT_EQ(joined(), &shallow);
+  joiner.splitCount = 0;
+
+  for (size_t i = 1; i < Threads.size(); ++i) {
+    Threads[i]->splitCount = 0;
+    Threads[i]->splitNodes[0].workersMask = 0;
+    Threads[i]->splitNodes[0].joinable = false;
+    Threads[i]->splitNodes[0].cutoff = false;
+  }
+  Options["Threads"] = std::string("1");
+}
+
 // A cutoff at a split node ends the work of every thread there and of
 // every thread at the split nodes nested below it, and nobody else's.
 TEST(ThreadBooking, CutoffReachesNestedSplitNodes) {

@@ -281,7 +281,7 @@ const RandomStart kRandomStarts[] = {
 TEST_F(See, LeavesThePositionUnchanged) {
   RKISS rng(11);
   int byType[4] = {0, 0, 0, 0}, siegeKinds[4] = {0, 0, 0, 0};
-  const int64_t sequencesBefore = seeCnt.load();
+  const int64_t sequencesBefore = seeCnt;
   for (const RandomStart& start : kRandomStarts) {
     SCOPED_TRACE(std::string(start.game) + " [" + start.rules + "]");
     for (int game = 0; game < 4; ++game) {
@@ -316,7 +316,7 @@ TEST_F(See, LeavesThePositionUnchanged) {
     EXPECT_GT(byType[i], 0) << "move type " << i;
     EXPECT_GT(siegeKinds[i], 0) << "siege kind " << i;
   }
-  EXPECT_GT(seeCnt.load(), sequencesBefore);
+  EXPECT_GT(seeCnt, sequencesBefore);
 }
 
 }  // namespace
