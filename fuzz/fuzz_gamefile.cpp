@@ -33,12 +33,26 @@ namespace fs = std::filesystem;
 // What the name opened is: a game file, directly or through a link, or
 // what is no game file.
 enum OpenedKind {
-  OPEN_REGULAR, OPEN_LINK, OPEN_FIFO, OPEN_ENDLESS, OPEN_DEVICE, OPEN_FOLDER, OPEN_DANGLING, OPEN_OVERSIZED
+  OPEN_REGULAR,
+  OPEN_LINK,
+  OPEN_FIFO,
+  OPEN_ENDLESS,
+  OPEN_DEVICE,
+  OPEN_FOLDER,
+  OPEN_DANGLING,
+  OPEN_OVERSIZED
 };
 // What the name saved to is before the save: missing, a file, directly
 // or through a link, or what a save refuses.
 enum SavedKind {
-  SAVE_ABSENT, SAVE_REGULAR, SAVE_LINK, SAVE_FIFO, SAVE_DEVICE, SAVE_FOLDER, SAVE_DANGLING, SAVE_LINK_TO_FIFO
+  SAVE_ABSENT,
+  SAVE_REGULAR,
+  SAVE_LINK,
+  SAVE_FIFO,
+  SAVE_DEVICE,
+  SAVE_FOLDER,
+  SAVE_DANGLING,
+  SAVE_LINK_TO_FIFO
 };
 
 constexpr const char* OPENED = "game.txt";
@@ -195,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string opened = searchFen;
   const bool replaceable = savedKind == SAVE_ABSENT || savedKind == SAVE_REGULAR || savedKind == SAVE_LINK;
-  if (saveGame(SAVED, opened, false) != replaceable || !saved_as_expected(savedKind, gameFileText(opened) + "\n") ||
-      scratch_left())
+  if (saveGame(SAVED, opened, false) != replaceable ||
+      !saved_as_expected(savedKind, gameFileText(opened) + "\n") || scratch_left())
     __builtin_trap();
   if (replaceable)
     open_file(SAVED);

@@ -67,8 +67,8 @@ void fail(const std::string& message) {
 // start board, with the set-up the tests use (which applies the rules,
 // the evaluation's weights and the piece values with them, so that every
 // material entry is stale). The rule switches, siege settings, piece
-// values and the evaluation's rule-dependent weights are process-wide, so every benchmark calls this before it measures, and no
-// two game types are ever measured under each other's settings.
+// values and the evaluation's rule-dependent weights are process-wide, so every benchmark calls this before it
+// measures, and no two game types are ever measured under each other's settings.
 void enter_game(GameSet& game) {
   if (!setup_game(game.start, game.board->name, "", ""))
     fail(std::string("the start board of ") + game.board->name + " is refused");
@@ -192,8 +192,8 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("LegalMoves/all", over_all_games<generate_all>)->Unit(benchmark::kMicrosecond);
 
   for (GameSet& game : Games)
-    benchmark::RegisterBenchmark((std::string("Perft") + std::to_string(PERFT_PLIES) + "/" + game.board->name).c_str(),
-                                 perft, &game)
+    benchmark::RegisterBenchmark(
+        (std::string("Perft") + std::to_string(PERFT_PLIES) + "/" + game.board->name).c_str(), perft, &game)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -50,7 +50,8 @@ std::optional<std::string> resolved(const std::string& path) {
 bool same_secret(std::string_view given, std::string_view secret) {
   unsigned difference = given.size() != secret.size();
   for (size_t i = 0; i < secret.size(); ++i)
-    difference |= static_cast<unsigned char>(i < given.size() ? given[i] : 0) ^ static_cast<unsigned char>(secret[i]);
+    difference |= static_cast<unsigned char>(i < given.size() ? given[i] : 0) ^
+                  static_cast<unsigned char>(secret[i]);
   return difference == 0;
 }
 

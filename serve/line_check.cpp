@@ -60,7 +60,8 @@ std::vector<std::string_view> words_of(std::string_view line) {
 }
 
 // The words from first to last, one blank between them.
-std::string joined(std::vector<std::string_view>::const_iterator first, std::vector<std::string_view>::const_iterator last) {
+std::string joined(std::vector<std::string_view>::const_iterator first,
+                   std::vector<std::string_view>::const_iterator last) {
   std::string text;
   for (auto word = first; word != last; ++word)
     text.append(text.empty() ? "" : " ").append(*word);

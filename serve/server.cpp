@@ -142,9 +142,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   }
 
   void read_frame() {
-    ws_.async_read(inBuffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-      self->on_frame(ec);
-    });
+    ws_.async_read(inBuffer_,
+                   [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->on_frame(ec); });
   }
 
   // A frame of the page: a line for the engine if it passes the checks, or
@@ -215,7 +214,9 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
     writing_ = true;
     ws_.text(true);
     ws_.async_write(asio::buffer(outQueue_.front()),
-                    [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->on_written(ec); });
+                    [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                      self->on_written(ec);
+                    });
   }
 
   void on_written(const beast::error_code& ec) {
@@ -273,7 +274,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->header_limit(MaxRequestHead);
     stream_.expires_after(HttpTimeout);
     http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->on_request(ec); });
+                     [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                       self->on_request(ec);
+                     });
   }
 
  private:
@@ -324,11 +327,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::string_view path = target.path;
     const bool page = path == "/" || path == "/index.html";
     if (page && !same_secret(target.token, server_.config_.token))
-      return message(request, http::status::forbidden, "forbidden: open the address that vorn-serve printed, with its token");
+      return message(request, http::status::forbidden,
+                     "forbidden: open the address that vorn-serve printed, with its token");
     if (path == "/ws")
       return message(request, http::status::bad_request, "/ws takes WebSocket connections only");
     if (server_.root_.empty())
-      return message(request, http::status::not_found, "no page to serve: " + server_.config_.root + " is no folder");
+      return message(request, http::status::not_found,
+                     "no page to serve: " + server_.config_.root + " is no folder");
     const std::optional<std::string> file = static_file(server_.root_, page ? "/index.html" : path);
     std::optional<std::string> bytes;
     if (file)
@@ -366,7 +371,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return respond(message(request, http::status::forbidden, "forbidden: the token is missing or wrong"));
     const std::vector<std::string>& origins = server_.origins_;
     if (std::find(origins.begin(), origins.end(), request[http::field::origin]) == origins.end())
-      return respond(message(request, http::status::forbidden, "forbidden: the page's origin is not this server's"));
+      return respond(
+          message(request, http::status::forbidden, "forbidden: the page's origin is not this server's"));
     if (server_.shuttingDown_)
       return respond(message(request, http::status::service_unavailable, "shutting down"));
 

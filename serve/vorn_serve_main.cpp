@@ -102,7 +102,8 @@ int main(int argc, char* argv[]) {
       return 0;
     }
     if (i + 1 == args.size()) {
-      std::cerr << "vorn-serve: " << option << (option.substr(0, 2) == "--" ? " needs a value\n" : ": unknown argument\n");
+      std::cerr << "vorn-serve: " << option
+                << (option.substr(0, 2) == "--" ? " needs a value\n" : ": unknown argument\n");
       return usage();
     }
     const std::string_view value = args[++i];
@@ -142,7 +143,8 @@ int main(int argc, char* argv[]) {
   }
 
   if (access(config.enginePath.c_str(), X_OK) != 0) {
-    std::cerr << "vorn-serve: no engine to run at " << config.enginePath << " (build it, or name it with --engine)\n";
+    std::cerr << "vorn-serve: no engine to run at " << config.enginePath
+              << " (build it, or name it with --engine)\n";
     return 1;
   }
   if (!make_token(config.token)) {

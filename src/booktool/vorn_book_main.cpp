@@ -112,7 +112,8 @@ int make_book(const std::vector<std::string>& args) {
     std::cerr << "vorn-book: " << error << "; no book written\n";
     return 1;
   }
-  std::cout << "vorn-book: " << entries.size() << " entries from " << builder.games() << " games written to " << out;
+  std::cout << "vorn-book: " << entries.size() << " entries from " << builder.games() << " games written to "
+            << out;
   if (skipped)
     std::cout << " (" << skipped << (skipped == 1 ? " file" : " files") << " skipped)";
   std::cout << std::endl;

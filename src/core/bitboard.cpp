@@ -227,8 +227,8 @@ constexpr Bitboard BishopLineMagics[SQUARE_NB] = {
 
 // Finds a magic for every square and fills its block of the table with the
 // reach for every relevant occupancy. The blocks follow each other from a1.
-void init_magics(Bitboard table[], int tableSize, Bitboard* attacks[], Bitboard magics[],
-                 Bitboard masks[], unsigned shifts[], const Delta (&dirs)[4], const Bitboard* knownMagics) {
+void init_magics(Bitboard table[], int tableSize, Bitboard* attacks[], Bitboard magics[], Bitboard masks[],
+                 unsigned shifts[], const Delta (&dirs)[4], const Bitboard* knownMagics) {
   constexpr int MagicBoosters[RANK_NB] = {3191, 2184, 1310, 3618, 2091, 1308, 2452, 3996};
   static Bitboard occupancy[4096], reference[4096];
   // The try in which each slot was last written: a slot written in an

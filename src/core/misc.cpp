@@ -31,8 +31,8 @@ int64_t hits[2], means[2];
 
 void assertion_failed(const char* condition, const char* function, const char* file) {
   std::cout.flush();
-  std::cerr << "Assertion failed: " << condition << ", function " << function << ", module "
-            << module_name(file) << std::endl;
+  std::cerr << "Assertion failed: " << condition << ", function " << function << ", module " << module_name(file)
+            << std::endl;
   std::abort();
 }
 

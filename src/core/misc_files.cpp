@@ -172,7 +172,8 @@ int open_unnamed(int folderFd) {
 // takes the permissions of the file it replaces; a new file keeps those
 // its creation gave it.
 bool fill(int fd, const Target& target, const std::string& contents) {
-  return (!target.exists || ::fchmod(fd, target.mode) == 0) && write_all(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
+  return (!target.exists || ::fchmod(fd, target.mode) == 0) && write_all(fd, contents.data(), contents.size()) &&
+         ::fsync(fd) == 0;
 }
 
 // Writes a complete scratch file holding contents in the target's folder

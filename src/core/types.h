@@ -80,12 +80,7 @@ enum Move : int { MOVE_NONE = 0, MOVE_NULL = 65 };
 enum MoveType { NORMAL = 0, PROMOTION = 0x4000, DEMOTION = 0x8000, EXCHANGE = 0xC000 };
 
 // Siege kinds are set only while a siege mode is on.
-enum SiegeType {
-  SIEGE_NORMAL = 0,
-  CAPTIVE_DROPOFF = 0x1000,
-  CAPTIVE_PICKUP = 0x2000,
-  CAPTIVE_TRANSFER = 0x3000
-};
+enum SiegeType { SIEGE_NORMAL = 0, CAPTIVE_DROPOFF = 0x1000, CAPTIVE_PICKUP = 0x2000, CAPTIVE_TRANSFER = 0x3000 };
 
 struct MoveStack {
   Move move;
@@ -119,21 +114,21 @@ enum Depth : int { DEPTH_ZERO = 0, ONE_PLY = 2, DEPTH_NONE = -254 };
 // ---------------------------------------------------------------------------
 // Arithmetic on the enumerations
 
-#define ENABLE_BASE_OPERATORS_ON(T)                                                \
-  constexpr T operator+(T d1, T d2) { return T(int(d1) + int(d2)); }              \
-  constexpr T operator-(T d1, T d2) { return T(int(d1) - int(d2)); }              \
-  constexpr T operator*(int i, T d) { return T(i * int(d)); }                     \
-  constexpr T operator*(T d, int i) { return T(int(d) * i); }                     \
-  constexpr T operator-(T d) { return T(-int(d)); }                               \
-  inline T& operator+=(T& d1, T d2) { return d1 = d1 + d2; }                      \
-  inline T& operator-=(T& d1, T d2) { return d1 = d1 - d2; }                      \
+#define ENABLE_BASE_OPERATORS_ON(T)                                  \
+  constexpr T operator+(T d1, T d2) { return T(int(d1) + int(d2)); } \
+  constexpr T operator-(T d1, T d2) { return T(int(d1) - int(d2)); } \
+  constexpr T operator*(int i, T d) { return T(i * int(d)); }        \
+  constexpr T operator*(T d, int i) { return T(int(d) * i); }        \
+  constexpr T operator-(T d) { return T(-int(d)); }                  \
+  inline T& operator+=(T& d1, T d2) { return d1 = d1 + d2; }         \
+  inline T& operator-=(T& d1, T d2) { return d1 = d1 - d2; }         \
   inline T& operator*=(T& d, int i) { return d = T(int(d) * i); }
 
-#define ENABLE_OPERATORS_ON(T)                                                     \
-  ENABLE_BASE_OPERATORS_ON(T)                                                      \
-  inline T& operator++(T& d) { return d = T(int(d) + 1); }                        \
-  inline T& operator--(T& d) { return d = T(int(d) - 1); }                        \
-  constexpr T operator/(T d, int i) { return T(int(d) / i); }                     \
+#define ENABLE_OPERATORS_ON(T)                                \
+  ENABLE_BASE_OPERATORS_ON(T)                                 \
+  inline T& operator++(T& d) { return d = T(int(d) + 1); }    \
+  inline T& operator--(T& d) { return d = T(int(d) - 1); }    \
+  constexpr T operator/(T d, int i) { return T(int(d) / i); } \
   inline T& operator/=(T& d, int i) { return d = T(int(d) / i); }
 
 ENABLE_OPERATORS_ON(Value)
@@ -216,8 +211,8 @@ constexpr bool isMagicianPieceType(PieceType pt) { return pt == MAGICIAN1 || pt 
 
 // Types a magician's demotion can lower.
 constexpr bool isDemotionPieceType(PieceType pt) {
-  return pt == ASSASSIN || pt == ARCHER || pt == MAGICIAN || pt == WARRIOR || pt == MAGICIAN2 ||
-         pt == BONDSMAN || pt == VORN || pt == VORN_ARCHER;
+  return pt == ASSASSIN || pt == ARCHER || pt == MAGICIAN || pt == WARRIOR || pt == MAGICIAN2 || pt == BONDSMAN ||
+         pt == VORN || pt == VORN_ARCHER;
 }
 
 // Types that can start an exchange.
@@ -232,8 +227,7 @@ constexpr bool isCapturePromotionPieceType(PieceType pt) {
 
 // Types that promote on reaching the enemy base corner.
 constexpr bool isBasePromotionPieceType(PieceType pt) {
-  return pt == SWORD || pt == ASSASSIN || pt == ARCHER || pt == MAGICIAN || pt == VORN_ARCHER ||
-         pt == VORN_SWORD;
+  return pt == SWORD || pt == ASSASSIN || pt == ARCHER || pt == MAGICIAN || pt == VORN_ARCHER || pt == VORN_SWORD;
 }
 
 // ---------------------------------------------------------------------------

@@ -30,16 +30,25 @@ Option::Option(bool published_, OnChange f)
     : published(published_), type("button"), min(0), max(0), on_change(f) {}
 
 Option::Option(bool published_, bool v, OnChange f)
-    : published(published_), defaultValue(v ? "true" : "false"), currentValue(defaultValue), type("check"),
-      min(0), max(0), on_change(f) {}
-
-Option::Option(bool published_, const char* v, OnChange f)
-    : published(published_), defaultValue(v), currentValue(v), type("string"), min(0), max(0),
+    : published(published_),
+      defaultValue(v ? "true" : "false"),
+      currentValue(defaultValue),
+      type("check"),
+      min(0),
+      max(0),
       on_change(f) {}
 
+Option::Option(bool published_, const char* v, OnChange f)
+    : published(published_), defaultValue(v), currentValue(v), type("string"), min(0), max(0), on_change(f) {}
+
 Option::Option(bool published_, int v, int minValue, int maxValue, OnChange f)
-    : published(published_), defaultValue(std::to_string(v)), currentValue(defaultValue), type("spin"),
-      min(minValue), max(maxValue), on_change(f) {}
+    : published(published_),
+      defaultValue(std::to_string(v)),
+      currentValue(defaultValue),
+      type("spin"),
+      min(minValue),
+      max(maxValue),
+      on_change(f) {}
 
 Option::operator int() const {
   VORN_ASSERT(type == "check" || type == "spin");
@@ -78,9 +87,7 @@ void OptionsMap::add(const std::string& name, Option option) {
 
 void OptionsMap::set_handler(const std::string& name, Option::OnChange f) { (*this)[name].on_change = f; }
 
-Option& OptionsMap::operator[](const std::string& name) {
-  return const_cast<Option&>(std::as_const(*this)[name]);
-}
+Option& OptionsMap::operator[](const std::string& name) { return const_cast<Option&>(std::as_const(*this)[name]); }
 
 const Option& OptionsMap::operator[](const std::string& name) const {
   const auto it = options.find(name);

@@ -31,9 +31,9 @@ class Option {
 
   // A published button without handler, which takes no value.
   Option();
-  Option(bool published, OnChange f);                            // button
-  Option(bool published, bool v, OnChange f);                    // check
-  Option(bool published, const char* v, OnChange f);             // string
+  Option(bool published, OnChange f);                                     // button
+  Option(bool published, bool v, OnChange f);                             // check
+  Option(bool published, const char* v, OnChange f);                      // string
   Option(bool published, int v, int minValue, int maxValue, OnChange f);  // spin
 
   // Takes a value from a client: an empty value (but for a button), a check

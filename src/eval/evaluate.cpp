@@ -685,14 +685,14 @@ void trace_row(const char* name, int idx) {
   const Score w = TracedScores[WHITE][idx], b = TracedScores[BLACK][idx];
   TraceStream << std::setw(20) << name;
   if (idx == MATERIAL_PST || idx == IMBALANCE || idx == TOTAL) {
-    TraceStream << " |   ---   --- |   ---   --- | " << std::setw(6) << to_swords(mg_value(w)) << " " << std::setw(6)
-                << to_swords(eg_value(w)) << " \n";
+    TraceStream << " |   ---   --- |   ---   --- | " << std::setw(6) << to_swords(mg_value(w)) << " "
+                << std::setw(6) << to_swords(eg_value(w)) << " \n";
     return;
   }
   TraceStream << " | " << std::noshowpos << std::setw(5) << to_swords(mg_value(w)) << " " << std::setw(5)
               << to_swords(eg_value(w)) << " | " << std::setw(5) << to_swords(mg_value(b)) << " " << std::setw(5)
-              << to_swords(eg_value(b)) << " | " << std::showpos << std::setw(6) << to_swords(mg_value(w - b)) << " "
-              << std::setw(6) << to_swords(eg_value(w - b)) << " \n";
+              << to_swords(eg_value(b)) << " | " << std::showpos << std::setw(6) << to_swords(mg_value(w - b))
+              << " " << std::setw(6) << to_swords(eg_value(w - b)) << " \n";
 }
 
 }  // namespace

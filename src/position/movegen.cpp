@@ -34,8 +34,8 @@ struct GenState {
   Bitboard demotionVictims;  // the enemy pieces a magician can lower
   // The friendly pieces each exchange type may exchange with.
   Bitboard magicianPartners, vornArcherPartners, vornSwordPartners;
-  Bitboard leaderBB;       // our leader's square (empty without one)
-  bool multipleLeaders;    // we have several leaders
+  Bitboard leaderBB;     // our leader's square (empty without one)
+  bool multipleLeaders;  // we have several leaders
   bool inCheck;
   Bitboard evasionTargets;  // in check: the squares a non-leader move must reach
   Bitboard leaderAvoid;     // in check: squares the checkers surely hold against the leader
@@ -246,8 +246,8 @@ inline Bitboard plainReach(const GenState& g, Square from, SiegeType fromKind) {
   }
   // A single leader never walks into a tower, and in siege mode 1 no
   // vorn-type piece does; nor is a captive dropped off into a tower.
-  if (g.towers &&
-      (((g.leaderBB & from) && !g.multipleLeaders) || (g.siege1 && isVornRankType(Pt)) || fromKind == CAPTIVE_DROPOFF))
+  if (g.towers && (((g.leaderBB & from) && !g.multipleLeaders) || (g.siege1 && isVornRankType(Pt)) ||
+                   fromKind == CAPTIVE_DROPOFF))
     b &= ~g.towers;
   return b;
 }
@@ -335,7 +335,9 @@ struct LegalityShortcut {
     return safeWalks && !(unsafeOrigins & from) && !(g.carriers & from) && !(g.towers & reachBound<Pt>(from));
   }
 
-  bool isLegal(const Position& pos, Move m) const { return surelyLegal(pos, m) || pos.pl_move_is_legal(m, pinned); }
+  bool isLegal(const Position& pos, Move m) const {
+    return surelyLegal(pos, m) || pos.pl_move_is_legal(m, pinned);
+  }
 
   // Marks, by a score of 1, the moves of [first, last) that would leave the
   // leader in danger.
@@ -614,7 +616,8 @@ MoveStack* generate(const Position& pos, MoveStack* list) {
     Color winner;
     if (pos.noVorns() || pos.gameIsOver(winner))
       return list;
-    return pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list) : generateFor<LEGAL, BLACK>(pos, list);
+    return pos.side_to_move() == WHITE ? generateFor<LEGAL, WHITE>(pos, list)
+                                       : generateFor<LEGAL, BLACK>(pos, list);
   } else {
     if constexpr (T == EVASIONS)
       VORN_ASSERT(pos.checkers());
@@ -635,7 +638,8 @@ MoveStack* generate2(const Position& pos, MoveStack* list) {
   VORN_ASSERT(!pos.checkers());
   const Color us = pos.side_to_move();
   MoveStack* const first = list;
-  MoveStack* const last = us == WHITE ? generateFor<QUIETS, WHITE>(pos, list) : generateFor<QUIETS, BLACK>(pos, list);
+  MoveStack* const last = us == WHITE ? generateFor<QUIETS, WHITE>(pos, list)
+                                      : generateFor<QUIETS, BLACK>(pos, list);
   CheckInfo ci(pos);
   const bool theyLeadMany = pos.hasMultipleLeaders(~us);
   const Siege2CheckInfo sci(pos);
@@ -643,9 +647,9 @@ MoveStack* generate2(const Position& pos, MoveStack* list) {
   for (MoveStack* it = first; it != last; ++it) {
     const Move m = it->move;
     const Square from = from_square(m);
-    const bool keep = (!theyLeadMany && pos.move_attacks_leader(m, ci)) ||
-                      (sci.valid && from == holderSq &&
-                       (sci.checkSquares[type_of(pos.piece_on(from))] & to_square(m)));
+    const bool keep =
+        (!theyLeadMany && pos.move_attacks_leader(m, ci)) ||
+        (sci.valid && from == holderSq && (sci.checkSquares[type_of(pos.piece_on(from))] & to_square(m)));
     if (keep)
       (list++)->move = m;
   }

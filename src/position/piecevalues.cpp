@@ -112,8 +112,7 @@ constexpr PsqTables build_psqt() {
   PsqTables t{};
   for (int s = 0; s < SQUARE_NB; ++s) {
     t.v[SWORD][s] = SwordPSQT[s];
-    t.v[MAGICIAN1][s] = t.v[ASSASSIN][s] = t.v[ARCHER][s] = t.v[MAGICIAN][s] = t.v[MAGICIAN2][s] =
-        MagicianPSQT[s];
+    t.v[MAGICIAN1][s] = t.v[ASSASSIN][s] = t.v[ARCHER][s] = t.v[MAGICIAN][s] = t.v[MAGICIAN2][s] = MagicianPSQT[s];
     t.v[WARRIOR][s] = WarriorPSQT[s];
     t.v[BONDSMAN][s] = BondsmanPSQT[s];
     t.v[VORN][s] = t.v[VORN_ARCHER][s] = t.v[VORN_SWORD][s] = VornPSQT[s];

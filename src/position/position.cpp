@@ -295,8 +295,13 @@ void Position::traceMoveStack(const char* title) const {
     const Move m = moveStack[n++];
     const MoveType mt = type_of(m);
     std::cout << PieceToChar_vorn[board[from_square(m)]] << _SQ(from_square(m)) << _SQ(to_square(m))
-              << (mt == DEMOTION ? "<" : mt == PROMOTION ? "=" : "")
-              << (mt == PROMOTION ? "+" : mt == DEMOTION ? "-" : "") << "\n";
+              << (mt == DEMOTION    ? "<"
+                  : mt == PROMOTION ? "="
+                                    : "")
+              << (mt == PROMOTION  ? "+"
+                  : mt == DEMOTION ? "-"
+                                   : "")
+              << "\n";
   }
   std::cout << "_initialFen=" << _initialFen << "\n"
             << "-- ---------- --\n";
@@ -414,8 +419,7 @@ bool Position::boardIntact(Move m) const {
     }
   if (do_siege1 && siege1CaptiveSquare != NO_SQUARE && !(siege1TowerBB & siege1CaptiveSquare) &&
       is_empty(siege1CaptiveSquare)) {
-    std::cout << "Siege1 captive not held by any piece white or black, sq=" << _SQ(siege1CaptiveSquare)
-              << "\n";
+    std::cout << "Siege1 captive not held by any piece white or black, sq=" << _SQ(siege1CaptiveSquare) << "\n";
     ok = false;
   }
   if (!ok)

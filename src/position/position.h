@@ -43,8 +43,8 @@ extern bool debugSiegeChecks;  // the captive-state checks print why they fail
 // Move legality: debug switches and statistics counters (one set per
 // thread, each counting the tests its own thread made)
 
-extern bool debug_PL_Legal;   // pl_move_is_legal answers through the full cross-check
-extern bool debug_demotion;   // a demotion whose victim has no lower type is reported
+extern bool debug_PL_Legal;  // pl_move_is_legal answers through the full cross-check
+extern bool debug_demotion;  // a demotion whose victim has no lower type is reported
 extern thread_local int pseudoLegalMoveCount;
 extern thread_local int failedPseudoLegalMoves;
 extern thread_local int failedPseudoLegalNormal;
@@ -142,8 +142,8 @@ constexpr size_t StateCopySize = offsetof(StateInfo, key) + sizeof(Key);
 struct CheckInfo {
   explicit CheckInfo(const Position& pos);
 
-  Bitboard dcCandidates;  // our pieces whose move may uncover an attack on their leader
-  Bitboard pinned;        // our pieces that shield our own leader
+  Bitboard dcCandidates;                 // our pieces whose move may uncover an attack on their leader
+  Bitboard pinned;                       // our pieces that shield our own leader
   Bitboard checkSquares[PIECE_TYPE_NB];  // squares from which a piece of that type attacks their leader
   // Their single leader is attacked already (only a set-up position can
   // show this): every move of ours then leaves or puts it in check.

@@ -236,7 +236,8 @@ namespace {
 Bitboard route_shields(const Position& pos, Square k, Color attacker, Bitboard walkers, Bitboard occ,
                        Bitboard shields) {
   Bitboard result = 0;
-  Bitboard b = (walkers & PseudoAttacks[WARRIOR][k]) | (pos.pieces(BONDSMAN, attacker) & PseudoAttacks[BONDSMAN][k]) |
+  Bitboard b = (walkers & PseudoAttacks[WARRIOR][k]) |
+               (pos.pieces(BONDSMAN, attacker) & PseudoAttacks[BONDSMAN][k]) |
                (pos.pieces(VORN, attacker) & PseudoAttacks[VORN][k]);
   while (b) {
     const Square g = pop_lsb(&b);
@@ -580,7 +581,8 @@ bool Position::move_type_attacks_leader(Move m, const CheckInfo& ci, Square k, C
         // A lowered vorn or bondsman is no longer a mount: the swords next
         // to it now attack it. (A side never has two vorn-type pieces, so
         // the lowered leader stays the leader.)
-        if (!sword_can_capture_sliders && isMountPieceType(type_of(target)) && !isMountPieceType(demotionType(target)))
+        if (!sword_can_capture_sliders && isMountPieceType(type_of(target)) &&
+            !isMountPieceType(demotionType(target)))
           return (pieces(SWORD, VORN_SWORD, us) & StepAttacksBB[DIAGONAL1_ROW][k]) != 0;
         return false;
       }

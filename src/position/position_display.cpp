@@ -34,8 +34,7 @@ void mark_tower(const Position& pos, int codes[], Bitboard tower, int code, cons
     if (pos.is_empty(s))
       codes[s] = code;
     else
-      std::cout << "?Piece on " << mode << " tower square =" << _SQ(s) << ",piece=" << int(pos.piece_on(s))
-                << "\n";
+      std::cout << "?Piece on " << mode << " tower square =" << _SQ(s) << ",piece=" << int(pos.piece_on(s)) << "\n";
   }
 }
 
@@ -126,7 +125,9 @@ std::string Position::move_piece(Move m) const {
 
 void Position::displayMove(Move m) const {
   std::cout << PieceToChar_vorn[board[from_square(m)]] << _SQ(from_square(m)) << _SQ(to_square(m))
-            << (type_of(m) == DEMOTION ? "<" : type_of(m) == PROMOTION ? "=" : "");
+            << (type_of(m) == DEMOTION    ? "<"
+                : type_of(m) == PROMOTION ? "="
+                                          : "");
 }
 
 int Position::siege1StateNumber() const {

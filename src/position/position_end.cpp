@@ -76,7 +76,7 @@ bool Position::is_draw(std::string* reason) const {
       if (w_npm < 0 || b_npm < 0) {
         std::cout << "draw? npm < 0 (" << w_npm << "," << b_npm << ")" << std::endl;
         traceMoveStack();
-        VORN_ASSERT(w_npm >= 0 && b_npm >=0);
+        VORN_ASSERT(w_npm >= 0 && b_npm >= 0);
       }
       if (w_npm + b_npm <= InsufficientMaterial && (!pieces(SWORD, MAGICIAN1) || w_npm + b_npm <= 0))
         return set_reason(reason, "not enough material for anyone to win");

@@ -155,8 +155,8 @@ void read_option_groups(std::istream& ss, std::span<const TailGroup> groups, std
     const std::string keyword = next_token(ss);
     if (keyword.empty() || keyword == "startpos")
       return;
-    const auto group = std::find_if(groups.begin(), groups.end(),
-                                    [&](const TailGroup& g) { return keyword == g.keyword; });
+    const auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const TailGroup& g) { return keyword == g.keyword; });
     if (group == groups.end()) {
       notes += "Unknown fen option '" + keyword + "'\n";
       return;
@@ -212,8 +212,8 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
   clear();
 
   const auto illegal_board = [&](char c, int rank) {
-    noted += "? illegal board configuration, encountered '" + std::string(1, c) + "' at rank=" + std::to_string(rank) +
-            "\n";
+    noted += "? illegal board configuration, encountered '" + std::string(1, c) +
+             "' at rank=" + std::to_string(rank) + "\n";
     return false;
   };
 
@@ -252,8 +252,8 @@ bool Position::set(const std::string& fenText, Thread* th, std::string* notes) {
       const Piece pc = Piece(code);
       const bool isPiece = valid_piece_type(type_of(pc));
       if (cursor >= SQUARE_NB || board[cursor] != NO_PIECE ||
-          (isPiece && (pieceCount[color_of(pc)][type_of(pc)] >= 11 ||
-                       popcount(byColorBB[color_of(pc)]) >= MAX_SIDE_PIECES)))
+          (isPiece &&
+           (pieceCount[color_of(pc)][type_of(pc)] >= 11 || popcount(byColorBB[color_of(pc)]) >= MAX_SIDE_PIECES)))
         return illegal_board(c, rank);
       if (isPiece)
         put_piece(pc, Square(cursor));

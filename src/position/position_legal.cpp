@@ -131,9 +131,9 @@ bool Position::_is_tt_move_legal(Move m) const {
       if (!handOver && is_promotion_move(from, to)) {
         const bool base = do_base_promotions && isBasePromotionPieceType(pt) && (enemy_base[us] & to) &&
                           !(pt == MAGICIAN && target != NO_PIECE);
-        const bool declinable =
-            target == NO_PIECE ? !(inCheck && from == k)
-                               : evading && !(do_promotions && promotes_by_capture(pt, type_of(target)));
+        const bool declinable = target == NO_PIECE
+                                    ? !(inCheck && from == k)
+                                    : evading && !(do_promotions && promotes_by_capture(pt, type_of(target)));
         if (!base || !declinable) {
           ++failedPseudoLegalNormal;
           return false;
@@ -152,8 +152,8 @@ bool Position::_is_tt_move_legal(Move m) const {
   // 6. Towers: a single leader never walks in, nor in siege mode 1 any
   // vorn-type piece; a magician1 or magician only breaches.
   if (siege && (towers() & to) && mt != DEMOTION) {
-    if (isSingleLeaderWalksIntoTower(m) || (do_siege1 && isVornRankType(pt)) || pt == MAGICIAN1 || pt == MAGICIAN ||
-        mt != NORMAL) {
+    if (isSingleLeaderWalksIntoTower(m) || (do_siege1 && isVornRankType(pt)) || pt == MAGICIAN1 ||
+        pt == MAGICIAN || mt != NORMAL) {
       ++failedPseudoLegalSiege1;
       return false;
     }
@@ -235,9 +235,8 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
   // single leader exposed: an exchange turning a bondsman or vorn into a
   // lower piece, or a leader walking into a tower.
   if (hasMultipleLeaders(us)) {
-    const bool losesLeader =
-        (mt == EXCHANGE && (type_of(board[to]) == BONDSMAN || type_of(board[to]) == VORN)) ||
-        ((towers() & to) && mt == NORMAL && isVornPieceType(type_of(pc)) && piece_moves(m));
+    const bool losesLeader = (mt == EXCHANGE && (type_of(board[to]) == BONDSMAN || type_of(board[to]) == VORN)) ||
+                             ((towers() & to) && mt == NORMAL && isVornPieceType(type_of(pc)) && piece_moves(m));
     return !losesLeader || !attackersAfterMove(*this, m);
   }
 
@@ -259,8 +258,7 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
       return false;
     const PieceType newType = mt == PROMOTION ? promotionType(pc, to, board[to]) : type_of(pc);
     const Bitboard occ = pieces() ^ from;
-    return !(_attackers_to(to, occ, occ & pieces(them), them) & capable_attackers(them, newType) &
-             ~square_bb(to));
+    return !(_attackers_to(to, occ, occ & pieces(them), them) & capable_attackers(them, newType) & ~square_bb(to));
   }
 
   // 4. Another piece. The leader keeps its square and its type.

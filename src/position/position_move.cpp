@@ -334,8 +334,7 @@ struct Position::SiegeStep {
 // What m does to the towers and the captives: a breach, a piece vanishing
 // into a tower, the captive carried, picked up, handed over, killed or
 // delivered. k collects the siege key components.
-void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt,
-                             bool& moverRemoved) {
+void Position::do_siege_move(Move m, Piece mover, Piece captured, Key& k, StateInfo& newSt, bool& moverRemoved) {
   const Color us = color_of(mover);
   const SiegeStep s{m, from_square(m), to_square(m), mover, captured, us, ~us, siege_type_of(m), k, newSt};
   const MoveType mt = type_of(m);
@@ -378,8 +377,8 @@ void Position::breach_tower(const SiegeStep& s) {
     siege2TowerPickupBB[c] |= s.to;
   }
   if (knockout)
-    s.newSt.psq +=
-        s.us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
+    s.newSt.psq += s.us == WHITE ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE
+                                 : -SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS_SCORE;
   s.k ^= Zobrist::siegeTowers[popcount(towers())];
   s.newSt.originalPt = type_of(s.mover);
 }
@@ -539,8 +538,8 @@ void Position::siege2_pickup(const SiegeStep& s) {
       else
         siegeDiagnostic(*this, "do_move():(4) capture pickup black, captive square doesn't match:", s.m);
     } else
-      sync_cout << "do_move():capture pickup error, white sq:" << _SQ(cap[WHITE]) << ",black sq:" << _SQ(cap[BLACK])
-                << sync_endl;
+      sync_cout << "do_move():capture pickup error, white sq:" << _SQ(cap[WHITE])
+                << ",black sq:" << _SQ(cap[BLACK]) << sync_endl;
   } else {
     if (siege2TowerPickupBB[WHITE] & to)
       c = WHITE;

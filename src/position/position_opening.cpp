@@ -72,7 +72,7 @@ int Position::findSafeOpeningMoves(Move* moves, PieceType excludedType, int type
     const Move m = ms.move;
     const bool candidate = type == RESCUE_GENERAL ? bool(origins & from_square(m))
                            : type == RESCUE_VORN  ? isSiege2OpeningMove(m)
-                                                      : type_of(piece_moved(m)) != excludedType;
+                                                  : type_of(piece_moved(m)) != excludedType;
     if (candidate && isSafeOpeningMove(m))
       moves[count++] = m;
   }

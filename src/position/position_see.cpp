@@ -245,7 +245,8 @@ std::optional<Value> Position::see_view(Move m, SeeView& v) const {
       else {
         // A breach on the breaker's own half (siege mode 1), or of the
         // tower of its own captive (mode 2), earns the knock-out bonus.
-        const bool own = do_siege1 ? (siege1BoardHalf[sideToMove] & to) != 0 : (siege2TowerBB[sideToMove] & to) != 0;
+        const bool own = do_siege1 ? (siege1BoardHalf[sideToMove] & to) != 0
+                                   : (siege2TowerBB[sideToMove] & to) != 0;
         gain = own ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS : 0;
       }
       break;

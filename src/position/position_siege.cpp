@@ -212,8 +212,8 @@ int Position::siege2NTowerCornersIntact() const { return popcount(siege2TowerBB[
 
 // Mode 2: nobody has touched c's tower and its captive still waits there.
 bool Position::siege2TowerUntouched(Color c) const {
-  return !siege2TowerPickupBB[c] && siege2TowerBB[c] == siegeSettings.siege2TowerStartBB[c] && siege2CaptiveAlive[c] &&
-         !siege2CaptiveReleased[c];
+  return !siege2TowerPickupBB[c] && siege2TowerBB[c] == siegeSettings.siege2TowerStartBB[c] &&
+         siege2CaptiveAlive[c] && !siege2CaptiveReleased[c];
 }
 
 // The siege score from white's point of view, both halves equal.
@@ -260,7 +260,8 @@ int Position::scoreSiege1CaptiveHolder(Piece holder, Color c, bool trace) const 
 
   if (trace)
     sync_cout << "scoreSiege1:captivePositionBonus=" << sign * positionBonus
-              << ", captiveValueBonus=" << sign * valueBonus << ", captiveImminentWinBonus=" << sign * imminentBonus
+              << ", captiveValueBonus=" << sign * valueBonus
+              << ", captiveImminentWinBonus=" << sign * imminentBonus
               << ", captiveAsSwordPenalty=" << sign * swordPenalty << ", towerBonus=" << towerBonus
               << ", final=" << final << sync_endl;
   return final;
@@ -287,12 +288,16 @@ int Position::scoreSiege2CaptiveHolder(Piece holder, Color perspective, Color ca
   };
   int magicianBonus = 0;
   if ((ownUntouched || otherUntouched) && !(otherUntouched && !hasMagician(o)))
-    magicianBonus = pieceCount[c][MAGICIAN2] ? 250 : pieceCount[c][MAGICIAN] ? 125 : pieceCount[c][MAGICIAN1] ? 50 : 0;
+    magicianBonus = pieceCount[c][MAGICIAN2]   ? 250
+                    : pieceCount[c][MAGICIAN]  ? 125
+                    : pieceCount[c][MAGICIAN1] ? 50
+                                               : 0;
   if (ownUntouched && !hasMagician(c))
     magicianBonus -= 50;
 
-  const int towerBonus =
-      siege2CaptiveAlive[c] && !siege2CaptiveReleased[c] && siege2TowerPickupBB[c] ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS : 0;
+  const int towerBonus = siege2CaptiveAlive[c] && !siege2CaptiveReleased[c] && siege2TowerPickupBB[c]
+                             ? SIEGE1_TOWER_SQUARE_KNOCKOUT_BONUS
+                             : 0;
 
   if (holder != NO_PIECE) {
     const PieceType h = type_of(holder);
@@ -353,4 +358,3 @@ bool Position::verifySiege1Type(Move m) const {
       return false;
   }
 }
-

@@ -7,16 +7,16 @@
 // The rule switches
 
 constexpr RuleSwitch RuleSwitches[RULE_SWITCH_NB] = {
-    {&bondsmen_leaders, 1, "bondsmenleaders", "nobondsmenleaders", "bondsmenLeaders", "bondsmen leaders are: ",
-     "\t..[bondsmenleaders/nobondsmenleaders]", 1, nullptr},
-    {&do_base_promotions, 1, "basepromotions", "nobasepromotions", "basePromotions", "Enemy base promotions are: ",
-     "\t..[basepromotions/nobasepromotions]", 1, nullptr},
+    {&bondsmen_leaders, 1, "bondsmenleaders", "nobondsmenleaders", "bondsmenLeaders",
+     "bondsmen leaders are: ", "\t..[bondsmenleaders/nobondsmenleaders]", 1, nullptr},
+    {&do_base_promotions, 1, "basepromotions", "nobasepromotions", "basePromotions",
+     "Enemy base promotions are: ", "\t..[basepromotions/nobasepromotions]", 1, nullptr},
     // The listing has always named the off word "nocapturepromotions",
     // which is no directive.
-    {&do_promotions, 0, "capturepromotions", "nopromotions", "capturePromotions", "Capture promotions are: ",
-     "\t..[capturepromotions/nocapturepromotions]", 1, nullptr},
-    {&do_exchanges, 1, "exchanges", "noexchanges", "exchanges", "Exchanges moves are: ", "\t\t..[exchanges/noexchanges]",
-     1, nullptr},
+    {&do_promotions, 0, "capturepromotions", "nopromotions", "capturePromotions",
+     "Capture promotions are: ", "\t..[capturepromotions/nocapturepromotions]", 1, nullptr},
+    {&do_exchanges, 1, "exchanges", "noexchanges", "exchanges",
+     "Exchanges moves are: ", "\t\t..[exchanges/noexchanges]", 1, nullptr},
     {&sword_can_capture_sliders, 0, "swordscapturemounts", "noswordscapturemounts", "swordsCaptureMounts",
      "Swords capture mounts is: ", "\t..[swordscapturemounts/noswordscapturemounts]", 1, nullptr},
     {&magician_can_demote_vorn, 1, "magiciandemotesvorn", "nomagiciandemotesvorn", "magicianDemotesVorn",
@@ -25,11 +25,11 @@ constexpr RuleSwitch RuleSwitches[RULE_SWITCH_NB] = {
      "# Magician extended demotions squares is: ", " ..[magicianextendeddemotionsqs  0-2]", 2,
      "? magician extended demotion squares must be in range [0-2]\n"},
     {&magician2_extended_demotion_sqs, 0, "powermagicianextendeddemotionsqs", nullptr,
-     "powerMagicianExtendedDemotionSqs", "# Power magician extended demotions squares is: ",
-     " ..[powermagicianextendeddemotionsqs  0-2]", 2,
+     "powerMagicianExtendedDemotionSqs",
+     "# Power magician extended demotions squares is: ", " ..[powermagicianextendeddemotionsqs  0-2]", 2,
      "? power magician extended demotion squares must be in range [0-2]\n"},
-    {&do_siege1_exchanges, 1, "siegeexchanges", "nosiegeexchanges", "siegeExchanges", "siege exchanges are: ",
-     "\t..[siegeexchanges/nosiegeexchanges]", 1, nullptr},
+    {&do_siege1_exchanges, 1, "siegeexchanges", "nosiegeexchanges", "siegeExchanges",
+     "siege exchanges are: ", "\t..[siegeexchanges/nosiegeexchanges]", 1, nullptr},
     {&do_demotions, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr},
 };
 
@@ -131,7 +131,10 @@ constexpr Bitboard START_SQUARES_BB = 0x1F1F0303C0C0F8F8ULL;
 }  // namespace
 
 const StartBoard startBoards[GAME_TYPE_NB] = {
-    {BASIC_GAME, "basic", {{START_SQUARES_BB, "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1"}, {0, ""}}, BONDSMAN},
+    {BASIC_GAME,
+     "basic",
+     {{START_SQUARES_BB, "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1"}, {0, ""}},
+     BONDSMAN},
     {MAGICIAN_GAME,
      "magician",
      {{START_SQUARES_BB, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1"}, {0, ""}},

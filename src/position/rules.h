@@ -22,17 +22,17 @@ class Position;
 // ---------------------------------------------------------------------------
 // The rule switches (ints used as booleans unless stated)
 
-extern int do_promotions;         // promotion by capture
-extern int do_base_promotions;    // promotion on reaching the enemy base corner
-extern int do_demotions;          // magicians demote instead of capturing
-extern int do_exchanges;          // exchange moves
-extern int sword_can_capture_sliders;  // swords may capture the mounts
-extern int magician_can_demote_vorn;   // magicians may demote VORN and VORN_ARCHER
-extern int do_siege1_exchanges;        // the captive may be handed to a friendly piece
+extern int do_promotions;                    // promotion by capture
+extern int do_base_promotions;               // promotion on reaching the enemy base corner
+extern int do_demotions;                     // magicians demote instead of capturing
+extern int do_exchanges;                     // exchange moves
+extern int sword_can_capture_sliders;        // swords may capture the mounts
+extern int magician_can_demote_vorn;         // magicians may demote VORN and VORN_ARCHER
+extern int do_siege1_exchanges;              // the captive may be handed to a friendly piece
 extern int magician_extended_demotion_sqs;   // 0..2: extra reach of the MAGICIAN
 extern int magician2_extended_demotion_sqs;  // 0..2: extra reach of the MAGICIAN2
-extern int lowest_vorn_piece_value;  // lowest leader type code, set when the loop starts
-extern int do_siege1, do_siege2;     // siege mode of the game type
+extern int lowest_vorn_piece_value;          // lowest leader type code, set when the loop starts
+extern int do_siege1, do_siege2;             // siege mode of the game type
 
 // The table of the switches. One rule switch: its variable, its value in a
 // new game, the words that change it, its key in a settings text or game
@@ -42,13 +42,13 @@ extern int do_siege1, do_siege2;     // siege mode of the game type
 struct RuleSwitch {
   int* variable;
   int defaultValue;
-  const char* onWord;     // the directive that switches it on or sets the reach; null when none does
-  const char* offWord;    // the directive that switches it off; null for a reach
-  const char* fileKey;    // null when no text sets it
-  const char* label;      // the listing's text before the value
-  const char* hint;       // the listing's text after the value: the directive words
-  int largestValue;       // 1 for a switch
-  const char* outOfRange; // for a reach: the message for a number beyond its range
+  const char* onWord;      // the directive that switches it on or sets the reach; null when none does
+  const char* offWord;     // the directive that switches it off; null for a reach
+  const char* fileKey;     // null when no text sets it
+  const char* label;       // the listing's text before the value
+  const char* hint;        // the listing's text after the value: the directive words
+  int largestValue;        // 1 for a switch
+  const char* outOfRange;  // for a reach: the message for a number beyond its range
 };
 
 // In the order of the rules listing and of a game file's rules block, then
@@ -122,8 +122,7 @@ void follow_siege_mode();
 // ---------------------------------------------------------------------------
 // Siege settings
 
-constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB =
-    (1ULL << SQ_D4) | (1ULL << SQ_E4) | (1ULL << SQ_D5) | (1ULL << SQ_E5);
+constexpr Bitboard SIEGE1_TOWER_DEFAULT_BB = (1ULL << SQ_D4) | (1ULL << SQ_E4) | (1ULL << SQ_D5) | (1ULL << SQ_E5);
 constexpr Bitboard SIEGE2_TOWER_DEFAULT_BB[2] = {(1ULL << SQ_H5) | (1ULL << SQ_H6),
                                                  (1ULL << SQ_A3) | (1ULL << SQ_A4)};
 
@@ -142,7 +141,7 @@ struct SiegeSettings {
   Bitboard siege2TowerStartBB[2];  // mode 2: tower of each side's captive
   Bitboard siege1WinBB[2];         // mode 1: win squares; mode 2: drop-off squares
   int siege1NWinBBSquares[2];
-  Square siege1WinSquare[2];       // lowest square of siege1WinBB
+  Square siege1WinSquare[2];  // lowest square of siege1WinBB
 
   bool operator==(const SiegeSettings&) const = default;
 };

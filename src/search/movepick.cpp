@@ -13,26 +13,26 @@
 namespace {
 
 enum Stage {
-  MAIN_TT,           // main search: the table move
-  GOOD_CAPTURES,     // captures that do not lose more than the threshold
-  KILLERS,           // the two killers of the node
-  QUIETS_FIRST,      // the quiet moves with a good history, sorted
-  QUIETS_REST,       // the others, sorted only deep in the tree
-  BAD_CAPTURES,      // the deferred captures, first deferred first
-  EVASION_TT,        // in check: the table move
-  EVASIONS_STAGE,    // the evasions
-  QCHECKS_TT,        // quiescence near the horizon: the table move
-  QCHECKS_CAPTURES,  // captures
-  QUIET_CHECKS_STAGE,// quiet moves that give check
-  QSEARCH_TT,        // quiescence deeper: the table move
-  QSEARCH_CAPTURES,  // captures
-  PROBCUT_TT,        // ProbCut: the table move
-  PROBCUT_CAPTURES,  // captures that gain more than the threshold
-  RECAPTURE_START,   // far below the horizon: no table move
-  RECAPTURES,        // captures onto the recapture square
-  QQUIETS_TT,        // quiescence with quiet moves: the table move
-  QQUIETS_CAPTURES,  // captures
-  QQUIETS_QUIETS,    // quiet moves in generation order
+  MAIN_TT,             // main search: the table move
+  GOOD_CAPTURES,       // captures that do not lose more than the threshold
+  KILLERS,             // the two killers of the node
+  QUIETS_FIRST,        // the quiet moves with a good history, sorted
+  QUIETS_REST,         // the others, sorted only deep in the tree
+  BAD_CAPTURES,        // the deferred captures, first deferred first
+  EVASION_TT,          // in check: the table move
+  EVASIONS_STAGE,      // the evasions
+  QCHECKS_TT,          // quiescence near the horizon: the table move
+  QCHECKS_CAPTURES,    // captures
+  QUIET_CHECKS_STAGE,  // quiet moves that give check
+  QSEARCH_TT,          // quiescence deeper: the table move
+  QSEARCH_CAPTURES,    // captures
+  PROBCUT_TT,          // ProbCut: the table move
+  PROBCUT_CAPTURES,    // captures that gain more than the threshold
+  RECAPTURE_START,     // far below the horizon: no table move
+  RECAPTURES,          // captures onto the recapture square
+  QQUIETS_TT,          // quiescence with quiet moves: the table move
+  QQUIETS_CAPTURES,    // captures
+  QQUIETS_QUIETS,      // quiet moves in generation order
   STOP
 };
 
@@ -81,8 +81,15 @@ void MoveManager::use_tt_move(Move ttm) {
 }
 
 MoveManager::MoveManager(Position& p, Move ttm, Depth d, const History& h, Search::Stack* s, Value beta)
-    : pos(p), H(h), ss(s), depth(d), captureThreshold(VALUE_ZERO), recaptureTarget(NO_SQUARE),
-      quietsToo(false), towerPenalised(false), badCaptureEnd(moves + BUFFER_SIZE - 1) {
+    : pos(p),
+      H(h),
+      ss(s),
+      depth(d),
+      captureThreshold(VALUE_ZERO),
+      recaptureTarget(NO_SQUARE),
+      quietsToo(false),
+      towerPenalised(false),
+      badCaptureEnd(moves + BUFFER_SIZE - 1) {
   VORN_ASSERT(d > DEPTH_ZERO);
   lastNonCapture = captureBegin = captureEnd = moves;
   killers[0].move = killers[1].move = MOVE_NONE;
@@ -105,8 +112,15 @@ MoveManager::MoveManager(Position& p, Move ttm, Depth d, const History& h, Searc
 }
 
 MoveManager::MoveManager(Position& p, Move ttm, Depth d, const History& h, Square sq, bool quiets)
-    : pos(p), H(h), ss(nullptr), depth(d), captureThreshold(VALUE_ZERO), recaptureTarget(NO_SQUARE),
-      quietsToo(quiets), towerPenalised(false), badCaptureEnd(moves + BUFFER_SIZE - 1) {
+    : pos(p),
+      H(h),
+      ss(nullptr),
+      depth(d),
+      captureThreshold(VALUE_ZERO),
+      recaptureTarget(NO_SQUARE),
+      quietsToo(quiets),
+      towerPenalised(false),
+      badCaptureEnd(moves + BUFFER_SIZE - 1) {
   VORN_ASSERT(d <= DEPTH_ZERO);
   lastNonCapture = captureBegin = captureEnd = moves;
   killers[0].move = killers[1].move = MOVE_NONE;
@@ -133,8 +147,15 @@ MoveManager::MoveManager(Position& p, Move ttm, Depth d, const History& h, Squar
 }
 
 MoveManager::MoveManager(Position& p, Move ttm, const History& h, PieceType capturedPieceType)
-    : pos(p), H(h), ss(nullptr), depth(DEPTH_ZERO), recaptureTarget(NO_SQUARE), quietsToo(false),
-      towerPenalised(false), phase(PROBCUT_TT), badCaptureEnd(moves + BUFFER_SIZE - 1) {
+    : pos(p),
+      H(h),
+      ss(nullptr),
+      depth(DEPTH_ZERO),
+      recaptureTarget(NO_SQUARE),
+      quietsToo(false),
+      towerPenalised(false),
+      phase(PROBCUT_TT),
+      badCaptureEnd(moves + BUFFER_SIZE - 1) {
   VORN_ASSERT(!pos.checkers());
   lastNonCapture = captureBegin = captureEnd = moves;
   killers[0].move = killers[1].move = MOVE_NONE;

@@ -131,7 +131,8 @@ void read_search_options() {
 // The root move whose line starts with m, searched for from first on;
 // RootMoves.end() when there is none.
 std::vector<RootMove>::iterator find_root_move(Move m, size_t first = 0) {
-  return std::find_if(RootMoves.begin() + first, RootMoves.end(), [m](const RootMove& rm) { return rm.pv[0] == m; });
+  return std::find_if(RootMoves.begin() + first, RootMoves.end(),
+                      [m](const RootMove& rm) { return rm.pv[0] == m; });
 }
 
 template <NodeType NT>
@@ -153,10 +154,7 @@ inline Value value_to_tt(Value v, int ply) {
 }
 
 inline Value value_from_tt(Value v, int ply) {
-  return v == VALUE_NONE             ? VALUE_NONE
-         : v >= VALUE_MATE_LIMIT    ? v - ply
-         : v <= -VALUE_MATE_LIMIT   ? v + ply
-                                    : v;
+  return v == VALUE_NONE ? VALUE_NONE : v >= VALUE_MATE_LIMIT ? v - ply : v <= -VALUE_MATE_LIMIT ? v + ply : v;
 }
 
 inline bool bound_allows(Bound b, Value ttValue, Value beta) {
@@ -164,7 +162,9 @@ inline bool bound_allows(Bound b, Value ttValue, Value beta) {
 }
 
 // A plain move onto an empty square: what killers and history remember.
-inline bool is_quiet_move(const Position& pos, Move m) { return type_of(m) == NORMAL && pos.is_empty(to_square(m)); }
+inline bool is_quiet_move(const Position& pos, Move m) {
+  return type_of(m) == NORMAL && pos.is_empty(to_square(m));
+}
 
 inline void update_killers(Stack* ss, Move m) {
   if (m != ss->killers[0]) {
@@ -339,8 +339,8 @@ Value main_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth depth
   if (!RootNode) {
     // A node limit stops the search once the first iteration is done,
     // and a pondering search only after "ponderhit".
-    if (NodeLimit && pos.nodes_searched() >= NodeLimit && Signals.firstIterationDone.load(std::memory_order_relaxed) &&
-        !Limits.ponder)
+    if (NodeLimit && pos.nodes_searched() >= NodeLimit &&
+        Signals.firstIterationDone.load(std::memory_order_relaxed) && !Limits.ponder)
       Signals.stop = true;
 
     // Step 1: an aborted search, a drawn position or the ply limit.
@@ -577,12 +577,11 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
     const Piece captured = pos.piece_on(to);
     const bool captureOrSpecial = type_of(move) != NORMAL || captured != NO_PIECE;
     const bool checkingMove = pos.move_attacks_leader(move, ci);
-    const bool dangerous =
-        checkingMove ||
-        (captureOrSpecial && type_of(move) == NORMAL && type_of(captured) != SWORD &&
-         pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) - pos.getVornValue(WHITE) -
-                 pos.getVornValue(BLACK) ==
-             PieceValue[0][captured]);
+    const bool dangerous = checkingMove ||
+                           (captureOrSpecial && type_of(move) == NORMAL && type_of(captured) != SWORD &&
+                            pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) - pos.getVornValue(WHITE) -
+                                    pos.getVornValue(BLACK) ==
+                                PieceValue[0][captured]);
     const bool winsSiege = pos.isSiege1WinMove(move);
     MoveExchange exchange(pos, move);
 
@@ -619,8 +618,8 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
         continue;
 
       const Depth predicted = newDepth - reduction<NODE_NONPV>(depth, quietNumber);
-      const Value futilityValue =
-          eval + ss->staticMargin + futility_margin(predicted, quietNumber) + H.gain(pos.piece_moved(move), to);
+      const Value futilityValue = eval + ss->staticMargin + futility_margin(predicted, quietNumber) +
+                                  H.gain(pos.piece_moved(move), to);
       if (futilityValue < beta || (predicted <= Depth(3) && exchange.see_sign() < 0))
         continue;
     }
@@ -724,8 +723,8 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
     if (!SpNode && thisThread && depth >= Threads.min_split_depth() && Threads.available_slave_exists(thisThread) &&
         !Signals.stop.load(std::memory_order_relaxed) && !thisThread->cutoff_occurred()) {
       VORN_ASSERT(bestValue < beta);
-      bestValue = Threads.split<false>(pos, ss, alpha, beta, bestValue, &bestMove, depth, threatMove, moveCount,
-                                       &mp, NT);
+      bestValue =
+          Threads.split<false>(pos, ss, alpha, beta, bestValue, &bestMove, depth, threatMove, moveCount, &mp, NT);
       // A stopped or cut-off split node has no value to keep.
       if (Signals.stop.load(std::memory_order_relaxed) || thisThread->cutoff_occurred())
         return bestValue;
@@ -749,9 +748,9 @@ Value search_moves(Position& pos, Stack* ss, Value alpha, Value beta, Depth dept
   if (bestValue == -VALUE_INFINITE)
     bestValue = alpha;
 
-  const Bound bound = bestValue >= beta              ? BOUND_LOWER
+  const Bound bound = bestValue >= beta                 ? BOUND_LOWER
                       : PvNode && bestMove != MOVE_NONE ? BOUND_EXACT
-                                                       : BOUND_UPPER;
+                                                        : BOUND_UPPER;
   TT->store(plan.posKey, value_to_tt(bestValue, ss->ply), bound, depth, bestMove, ss->eval, ss->staticMargin);
 
   // A quiet move that cut off is remembered as a killer and gains in the
@@ -859,9 +858,8 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
   // Step 6: the quiescence picker; far below the horizon only recaptures
   // onto the square of the last move's action.
   const Move prevMove = (ss - 1)->currentMove;
-  const Square recaptureSq = type_of(prevMove) == DEMOTION || type_of(prevMove) == EXCHANGE
-                                 ? from_square(prevMove)
-                                 : to_square(prevMove);
+  const Square recaptureSq = type_of(prevMove) == DEMOTION || type_of(prevMove) == EXCHANGE ? from_square(prevMove)
+                                                                                            : to_square(prevMove);
   MoveManager mp(pos, ttMove, depth, H, recaptureSq, quietsToo);
   CheckInfo ci(pos);
   Move bestMove = MOVE_NONE;
@@ -972,9 +970,8 @@ Value quiescent_search(Position& pos, Stack* ss, Value alpha, Value beta, Depth 
   }
 
   // Step 9
-  TT->store(posKey, value_to_tt(bestValue, ss->ply),
-            PvNode && bestValue > oldAlpha ? BOUND_EXACT : BOUND_UPPER, ttDepth,
-            PvNode && bestValue > oldAlpha ? bestMove : MOVE_NONE, eval, ss->staticMargin);
+  TT->store(posKey, value_to_tt(bestValue, ss->ply), PvNode && bestValue > oldAlpha ? BOUND_EXACT : BOUND_UPPER,
+            ttDepth, PvNode && bestValue > oldAlpha ? bestMove : MOVE_NONE, eval, ss->staticMargin);
 
   VORN_ASSERT(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
   return bestValue;
@@ -1404,8 +1401,7 @@ void iterative_deepening(Stack* ss, RootMove& best, Value& shownScore, Skill& sk
 
     // The clock may have run out during the first iteration, or since the
     // timer last looked.
-    if (!Limits.ponder &&
-        TimeMgr.time_is_up(Limits, SearchProgress{elapsed_time(), false, Signals.rootFailLow, 0}))
+    if (!Limits.ponder && TimeMgr.time_is_up(Limits, SearchProgress{elapsed_time(), false, Signals.rootFailLow, 0}))
       stop_when_allowed();
   }
 }
@@ -1532,7 +1528,9 @@ void Search::get_best_move() {
                       (do_siege1 && RootPos.isSiege1Win(siegeWinner) && siegeWinner != RootColor);
     const bool won = decided && !lost;
     if (Hooks.on_info)
-      Hooks.on_info("info depth 0 score " + score_to_uci(lost ? -VALUE_MATE : won ? VALUE_MATE : VALUE_ZERO,
+      Hooks.on_info("info depth 0 score " + score_to_uci(lost  ? -VALUE_MATE
+                                                         : won ? VALUE_MATE
+                                                               : VALUE_ZERO,
                                                          -VALUE_INFINITE, VALUE_INFINITE));
     best = RootMoves[0];
   } else if (!move_without_search(best, shownScore)) {
@@ -1540,10 +1538,9 @@ void Search::get_best_move() {
     // for the side to move at the root; with it, that share of a sword
     // which the game phase leaves of the factor.
     const int contempt = Settings.contempt;
-    const Value c =
-        contempt == 0 || Settings.analyseMode
-            ? Value(SwordValueMg)
-            : Value(int(Material::game_phase(RootPos)) * (contempt * SwordValueMg / 100) / PHASE_MIDGAME);
+    const Value c = contempt == 0 || Settings.analyseMode ? Value(SwordValueMg)
+                                                          : Value(int(Material::game_phase(RootPos)) *
+                                                                  (contempt * SwordValueMg / 100) / PHASE_MIDGAME);
     DrawValue[RootColor] = -c;
     DrawValue[~RootColor] = c;
 

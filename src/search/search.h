@@ -71,10 +71,10 @@ using StateStackPtr = std::shared_ptr<StateStack>;
 // command loop ("stop", "quit"), the timer and the root search itself; the
 // others by the root search, read by the timer and the command loop.
 struct SignalsType {
-  std::atomic<bool> stopAtPonderhit{false};   // stop as soon as "ponderhit" comes
-  std::atomic<bool> onFirstMove{false};       // the root searches its first move of the iteration
-  std::atomic<bool> stop{false};              // every node returns at once
-  std::atomic<bool> rootFailLow{false};       // an iteration failed low at the root
+  std::atomic<bool> stopAtPonderhit{false};     // stop as soon as "ponderhit" comes
+  std::atomic<bool> onFirstMove{false};         // the root searches its first move of the iteration
+  std::atomic<bool> stop{false};                // every node returns at once
+  std::atomic<bool> rootFailLow{false};         // an iteration failed low at the root
   std::atomic<bool> firstIterationDone{false};  // the clock and node limits may stop the search
 };
 

@@ -45,7 +45,7 @@ struct SplitNode {
   Search::Stack* ss = nullptr;  // the master's stack entry of the node
   Depth depth = DEPTH_ZERO;
   Value beta = VALUE_ZERO;
-  int nodeType = 0;             // the node kind of the search (root, principal variation or other)
+  int nodeType = 0;  // the node kind of the search (root, principal variation or other)
   Thread* master = nullptr;
   Move nullThreat = MOVE_NONE;  // the reply that refuted the null move, if one was tried
   MoveManager* mp = nullptr;    // the master's move picker, shared by every participant

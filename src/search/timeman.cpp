@@ -22,10 +22,23 @@ constexpr float StealRatio = 0.33f;
 struct CurvePoint {
   int ply, weight;
 };
-constexpr CurvePoint CurvePoints[] = {{0, 7780},   {19, 7780},  {45, 7493},  {64, 6569},  {80, 5364},
-                                      {100, 3765}, {128, 2156}, {168, 1012}, {200, 591},  {256, 217},
-                                      {300, 105},  {372, 27},   {400, 15},   {450, 6},    {500, 2},
-                                      {505, 1},    {MOVE_IMPORTANCE_NB - 1, 1}};
+constexpr CurvePoint CurvePoints[] = {{0, 7780},
+                                      {19, 7780},
+                                      {45, 7493},
+                                      {64, 6569},
+                                      {80, 5364},
+                                      {100, 3765},
+                                      {128, 2156},
+                                      {168, 1012},
+                                      {200, 591},
+                                      {256, 217},
+                                      {300, 105},
+                                      {372, 27},
+                                      {400, 15},
+                                      {450, 6},
+                                      {500, 2},
+                                      {505, 1},
+                                      {MOVE_IMPORTANCE_NB - 1, 1}};
 
 // Truncating the falling segment towards its earlier point keeps every
 // segment non-rising and hits each point exactly.
@@ -101,7 +114,8 @@ void TimeManager::init(const Search::LimitsType& limits, int currentPly, Color u
   // for all of them, each keeping the emergency reserve of its move within
   // the horizon besides the base reserve; the tightest plan wins.
   for (int m = 1; m <= movesToGo; ++m) {
-    int64_t usable = time + increment * (m - 1) - emergencyBaseTime - emergencyMoveTime * std::min<int64_t>(m, emergencyMoveHorizon);
+    int64_t usable = time + increment * (m - 1) - emergencyBaseTime -
+                     emergencyMoveTime * std::min<int64_t>(m, emergencyMoveHorizon);
     usable = std::max<int64_t>(usable, 0);
 
     optimum = std::min(optimum, minThinkingTime + remaining_time(OPTIMUM_TIME, usable, m, currentPly, slowMover));

@@ -104,8 +104,7 @@ void explain_illegal_move(const Position& pos, const std::string& word) {
     const bool leaderMoves = from == pos.vorn_square(us) && pos.piece_moves(m);
     const Square leader = leaderMoves ? to : pos.vorn_square(us);
     // A piece on the destination is captured: it threatens nobody.
-    const Bitboard attackers =
-        leader == NO_SQUARE ? 0 : pos.attackers_to(leader, occ) & capable & ~square_bb(to);
+    const Bitboard attackers = leader == NO_SQUARE ? 0 : pos.attackers_to(leader, occ) & capable & ~square_bb(to);
     if (!attackers)
       std::cout << "[" << glyph << "] cannot move like that" << std::endl;
     else

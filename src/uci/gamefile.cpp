@@ -167,8 +167,8 @@ std::string settings_block() {
       block << "\n  " << s.fileKey << " " << *s.variable;
   block << "\n search:"
         << "\n  defaultMoveTime " << defaultMoveTime << "\n  blackMoveTime " << blackMoveTime
-        << "\n  defaultDepth " << skillLevel << "\n  blackDepth " << skillLevelBlack
-        << "\n  computerOnComputer " << computerOnComputer << "\n  msgLevel " << msgLevel << "\n ]\n startpos";
+        << "\n  defaultDepth " << skillLevel << "\n  blackDepth " << skillLevelBlack << "\n  computerOnComputer "
+        << computerOnComputer << "\n  msgLevel " << msgLevel << "\n ]\n startpos";
   return block.str();
 }
 
@@ -231,7 +231,11 @@ bool readGameFile(const std::string& fileName, GameFile& game, std::ostream& out
   if (open != std::string::npos) {
     const size_t close = text.find(']', open);
     if (close == std::string::npos)
-      out << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'" << std::endl;
+      out << "?game file has no matching end brace '"
+          << "]"
+          << "' for '"
+          << "["
+          << "'" << std::endl;
     else {
       game.settings = text.substr(open, close + 1 - open);
       text = stripExtraWhiteSpace(text.erase(open, close + 1 - open));

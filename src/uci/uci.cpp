@@ -155,14 +155,10 @@ struct OptionHandler {
 };
 
 constexpr OptionHandler OptionHandlers[] = {
-    {"Use Debug Log", on_logger},
-    {"Mobility (Middle Game)", on_eval},
-    {"Mobility (Endgame)", on_eval},
-    {"Space", on_eval},
-    {"Min Split Depth", on_threads},
-    {"Max Threads per Split Point", on_threads},
-    {"Threads", on_threads},
-    {"Hash", on_hash_size},
+    {"Use Debug Log", on_logger},    {"Mobility (Middle Game)", on_eval},
+    {"Mobility (Endgame)", on_eval}, {"Space", on_eval},
+    {"Min Split Depth", on_threads}, {"Max Threads per Split Point", on_threads},
+    {"Threads", on_threads},         {"Hash", on_hash_size},
     {"Clear Hash", on_clear_hash},
 };
 
@@ -255,8 +251,7 @@ void cmd_board_types(CommandContext&) {
 // printing decimal numbers.
 void cmd_key(CommandContext&) {
   std::ostringstream keys;
-  keys << std::hex << "position key: " << loopPosition.key()
-       << "\nmaterial key: " << loopPosition.material_key();
+  keys << std::hex << "position key: " << loopPosition.key() << "\nmaterial key: " << loopPosition.material_key();
   sync_cout << keys.str() << sync_endl;
 }
 
@@ -688,8 +683,7 @@ void UCI::read_go_limits(std::istream& is, Search::LimitsType& limits, std::vect
   }
 }
 
-void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
-             std::vector<Move>& searchMoves) {
+void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits, std::vector<Move>& searchMoves) {
   std::vector<std::string> words;
   UCI::read_go_limits(is, limits, words);
   for (std::string& word : words) {

@@ -63,15 +63,15 @@ struct CommandContext {
 Position& loop_position();
 
 // Front-end state (lives for the whole run).
-extern double defaultMoveTime;   // console move time in seconds (White, or both)
-extern double blackMoveTime;     // console move time of Black, 0 = as White
-extern int skillLevel;           // console depth limit of White, 0 = default
-extern int skillLevelBlack;      // console depth limit of Black, 0 = default
-extern int computerOnComputer;   // the computer plays both sides
-extern bool hasSetWhiteTT;       // TT_white is sized for computer-against-computer play
+extern double defaultMoveTime;                 // console move time in seconds (White, or both)
+extern double blackMoveTime;                   // console move time of Black, 0 = as White
+extern int skillLevel;                         // console depth limit of White, 0 = default
+extern int skillLevelBlack;                    // console depth limit of Black, 0 = default
+extern int computerOnComputer;                 // the computer plays both sides
+extern bool hasSetWhiteTT;                     // TT_white is sized for computer-against-computer play
 extern std::atomic<bool> computerStillMoving;  // a search started by "go" or "g" is running
-extern std::string searchFen;     // the game text: "fen " FEN " startpos moves " moves
-extern Move MVHint;               // the computer's expected reply to its last move
+extern std::string searchFen;                  // the game text: "fen " FEN " startpos moves " moves
+extern Move MVHint;                            // the computer's expected reply to its last move
 // Held by whoever reads or writes the game text while a search may be
 // finishing: the search appends its move to it and saves the backup.
 extern std::mutex GameTextLock;
@@ -152,8 +152,7 @@ void read_go_limits(std::istream& is, Search::LimitsType& limits, std::vector<st
 // The reading half of "go": the limit words go into limits (which the caller
 // has prepared), and every word after "searchmoves" that names a legal move
 // of pos becomes a move to search; the others are dropped.
-void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits,
-             std::vector<Move>& searchMoves);
+void read_go(const Position& pos, std::istream& is, Search::LimitsType& limits, std::vector<Move>& searchMoves);
 
 // Hands a search of pos to the main search thread, with the hooks it
 // reports through, once the piece values follow the rules and the siege

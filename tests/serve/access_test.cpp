@@ -86,9 +86,8 @@ TEST_F(StaticFilesTest, FilesOfTheRootAreServed) {
 TEST_F(StaticFilesTest, NothingOutsideTheRootNorAFolderIsServed) {
   for (const std::string path :
        {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt", "/assets/%2E%2E/%2e%2e/secret.txt",
-        "/..%2fsecret.txt", "/out.txt", "/up/secret.txt", "/.env", "/assets/./board.js",
-        "/assets", "/assets/", "/", "", "index.html", "/missing.js", "/assets/board.js%00.html", "/%", "/%4",
-        "/%zz"})
+        "/..%2fsecret.txt", "/out.txt", "/up/secret.txt", "/.env", "/assets/./board.js", "/assets", "/assets/",
+        "/", "", "index.html", "/missing.js", "/assets/board.js%00.html", "/%", "/%4", "/%zz"})
     EXPECT_EQ(file(path), std::nullopt) << path;
   EXPECT_EQ(Serve::static_file(root, std::string("/index.html\0x", 13)), std::nullopt);
 }

@@ -135,9 +135,12 @@ TEST_F(EngineProcessTest, AnEngineRunsInItsFolderAndLeavesNothing) {
 // followed.
 TEST_F(EngineProcessTest, AnEngineThatDoesNotQuitIsKilledAndItsFilesRemoved) {
   std::ofstream(scratch / "keep.txt") << "outside";
-  EnginePool pool(io, script("stubborn.sh", "echo game > backup.txt; mkdir sub; echo x > sub/file\n"
-                                            "ln -s " + (scratch / "keep.txt").string() + " link\n"
-                                            "echo written; exec sleep 60"));
+  EnginePool pool(io, script("stubborn.sh",
+                             "echo game > backup.txt; mkdir sub; echo x > sub/file\n"
+                             "ln -s " +
+                                 (scratch / "keep.txt").string() +
+                                 " link\n"
+                                 "echo written; exec sleep 60"));
   auto engine = start(pool);
   ASSERT_TRUE(engine);
   ASSERT_TRUE(run_until([&] { return saw("written"); }));
@@ -172,9 +175,12 @@ TEST_F(EngineProcessTest, AnEngineThatEndsIsReportedAndReaped) {
 TEST_F(EngineProcessTest, AnEngineLineTooLongEndsTheOutput) {
   const std::string longest = std::to_string(Serve::MaxEngineLineBytes);
   const std::string over = std::to_string(Serve::MaxEngineLineBytes + 1);
-  EnginePool pool(io, script("long.sh", "head -c " + longest + " /dev/zero | tr '\\0' x; echo\n"
-                                        "head -c " + over + " /dev/zero | tr '\\0' y; echo\n"
-                                        "exec sleep 60"));
+  EnginePool pool(io, script("long.sh", "head -c " + longest +
+                                            " /dev/zero | tr '\\0' x; echo\n"
+                                            "head -c " +
+                                            over +
+                                            " /dev/zero | tr '\\0' y; echo\n"
+                                            "exec sleep 60"));
   auto engine = start(pool);
   ASSERT_TRUE(engine);
   ASSERT_TRUE(run_until([&] { return ends == 1; }));

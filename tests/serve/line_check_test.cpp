@@ -131,10 +131,10 @@ TEST(LineCheck, EngineLinesBecomeValidText) {
       {"bestmove b2b3 ponder b7b6", "bestmove b2b3 ponder b7b6"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"a\xffz", "a" + Replacement + "z"},
-      {"\xc3", Replacement},                                   // cut short
-      {"\xc3(", Replacement + "("},                            // no continuation byte
-      {"\xc0\xaf", Replacement + Replacement},                 // overlong
-      {"\xed\xa0\x80", Replacement + Replacement + Replacement},  // surrogate half
+      {"\xc3", Replacement},                                                        // cut short
+      {"\xc3(", Replacement + "("},                                                 // no continuation byte
+      {"\xc0\xaf", Replacement + Replacement},                                      // overlong
+      {"\xed\xa0\x80", Replacement + Replacement + Replacement},                    // surrogate half
       {"\xf4\x90\x80\x80", Replacement + Replacement + Replacement + Replacement},  // past U+10FFFF
       {"\x80x", Replacement + "x"},
   };

@@ -254,8 +254,8 @@ TEST_F(BitboardSteps, RowCountsAndReach) {
 TEST_F(BitboardSteps, RowContents) {
   EXPECT_EQ(StepAttacksBB[SWORD][SQ_D4], bb({SQ_C3, SQ_E3, SQ_C5, SQ_E5}));
   EXPECT_EQ(StepAttacksBB[ASSASSIN][SQ_D4], bb({SQ_D3, SQ_C4, SQ_E4, SQ_D5}));
-  EXPECT_EQ(StepAttacksBB[MAGICIAN][SQ_D4], bb({SQ_D3, SQ_C4, SQ_E4, SQ_D5, SQ_D2, SQ_B4, SQ_F4, SQ_D6, SQ_B2, SQ_F2,
-                                                SQ_B6, SQ_F6}));
+  EXPECT_EQ(StepAttacksBB[MAGICIAN][SQ_D4],
+            bb({SQ_D3, SQ_C4, SQ_E4, SQ_D5, SQ_D2, SQ_B4, SQ_F4, SQ_D6, SQ_B2, SQ_F2, SQ_B6, SQ_F6}));
   EXPECT_EQ(StepAttacksBB[BONDSMAN][SQ_D4], bb({SQ_D1, SQ_A4, SQ_G4, SQ_D7}));
   EXPECT_EQ(StepAttacksBB[VORN][SQ_D4], StepAttacksBB[BONDSMAN][SQ_D4] | StepAttacksBB[DIAGONAL3_ROW][SQ_D4]);
   EXPECT_EQ(StepAttacksBB[DIAGONAL3_ROW][SQ_D4], bb({SQ_A1, SQ_G1, SQ_A7, SQ_G7}));
@@ -267,8 +267,8 @@ TEST_F(BitboardSteps, PseudoAttacks) {
   const struct {
     PieceType pt;
     int onD4, onA1;
-  } cases[] = {{SWORD, 4, 1},     {MAGICIAN1, 4, 2}, {ASSASSIN, 8, 4}, {ARCHER, 8, 3},
-               {MAGICIAN, 12, 5}, {WARRIOR, 24, 8},  {MAGICIAN2, 12, 5}, {BONDSMAN, 28, 10},
+  } cases[] = {{SWORD, 4, 1},     {MAGICIAN1, 4, 2},   {ASSASSIN, 8, 4},   {ARCHER, 8, 3},
+               {MAGICIAN, 12, 5}, {WARRIOR, 24, 8},    {MAGICIAN2, 12, 5}, {BONDSMAN, 28, 10},
                {VORN, 32, 11},    {VORN_ARCHER, 8, 3}, {VORN_SWORD, 4, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(popcount(PseudoAttacks[c.pt][SQ_D4]), c.onD4) << PieceTypeDesc[c.pt];

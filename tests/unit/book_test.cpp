@@ -90,7 +90,7 @@ TEST_F(BookTest, EachPieceAddsItsKindsValueOnItsSquare) {
     uint64_t value;
   };
   const Case cases[] = {
-      {"k7/8/8/8/8/8/S7/7K w 0 1", 0x14ACBAF4777D5776ULL},  // white sword a2: kind 1, published
+      {"k7/8/8/8/8/8/S7/7K w 0 1", 0x14ACBAF4777D5776ULL},   // white sword a2: kind 1, published
       {"k7/8/8/8/3H4/8/8/7K w 0 1", 0xC04D47267BBD1920ULL},  // white magician2 d4: kind 13
       {"k6f/8/8/8/8/8/8/7K w 0 1", 0xDF9D2924E97E6703ULL},   // black bondsman h8: kind 14
       // A white vorn sword in place of the white vorn on h1: kinds 21 and 17.
@@ -190,7 +190,8 @@ TEST_F(BookTest, TheSearchFindsEveryKeyOfALargeBook) {
     entries.push_back(entry(pos, reply, 2));
     pos.undo_move(m);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; });
   const std::string book = write_book("large.bin", entries);
 
   PolyglotBook pb(5);
@@ -253,8 +254,8 @@ TEST_F(BookTest, AMissingBookGivesNoMoveUntilAReadableOneIsNamed) {
 // name nothing, or the origin is empty) gives no move.
 TEST_F(BookTest, AnEntryThatNamesNoLegalMoveGivesNoMove) {
   const Position pos = position_of("magician", "", "");
-  const std::string book = write_book(
-      "illegal.bin", {entry(pos, make_move(SQ_A1, SQ_A8), 1), entry(pos, make_move(SQ_D4, SQ_D5), 1)});
+  const std::string book =
+      write_book("illegal.bin", {entry(pos, make_move(SQ_A1, SQ_A8), 1), entry(pos, make_move(SQ_D4, SQ_D5), 1)});
   PolyglotBook pb(1);
   for (int i = 0; i < 20; ++i)
     EXPECT_EQ(pb.probe(pos, book, false), MOVE_NONE);

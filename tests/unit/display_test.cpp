@@ -126,8 +126,7 @@ TEST_F(DisplaySiege1, InfoPrintsTheBoardAndTheCaptiveState) {
   const Position pos = setUp(1, "k7/8/8/8/8/3A4/8/7K w 0 1 d3 Breached { d4 }");
   CoutCapture out;
   pos.displaySiege1Info();
-  EXPECT_EQ(out.str(), pos.pretty(MOVE_NONE, false, false) +
-                           "\ncaptiveSquare=D3, lastCaptiveSquare=D3, state=2\n");
+  EXPECT_EQ(out.str(), pos.pretty(MOVE_NONE, false, false) + "\ncaptiveSquare=D3, lastCaptiveSquare=D3, state=2\n");
 }
 
 TEST_F(DisplaySiege2, TowerMarksCaptivesAndStatus) {

@@ -32,7 +32,9 @@ class DrawTest : public ::testing::Test {
 // The three kinds of draw test, named (template arguments do not pass
 // through the test macros).
 bool three_fold(const Position& pos, std::string* reason = nullptr) { return pos.is_draw<true, true>(reason); }
-bool one_repetition(const Position& pos, std::string* reason = nullptr) { return pos.is_draw<true, false>(reason); }
+bool one_repetition(const Position& pos, std::string* reason = nullptr) {
+  return pos.is_draw<true, false>(reason);
+}
 bool no_repetition(const Position& pos) { return pos.is_draw<false, false>(); }
 bool gui_draw(const Position& pos, std::string* reason) { return pos.is_draw_gui<true, true>(reason); }
 

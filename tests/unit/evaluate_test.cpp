@@ -50,7 +50,8 @@ Table parse_table(const std::string& text) {
   std::istringstream is(text);
   for (std::string line; std::getline(is, line);) {
     const size_t bar = line.find('|');
-    if (bar == std::string::npos || line.find("MG") != std::string::npos || line.find("Eval term") != std::string::npos)
+    if (bar == std::string::npos || line.find("MG") != std::string::npos ||
+        line.find("Eval term") != std::string::npos)
       continue;
     std::string name = line.substr(0, bar);
     name.erase(0, name.find_first_not_of(' '));
@@ -266,8 +267,7 @@ TEST_F(Evaluation, MountsReachPastTheirOwnScreensAndLineMovers) {
       // Bondsman a1 with our archer two squares up on a3: its line move
       // reaches a4 past it. a2 b1 b2 b3 c1 c2 c3 d1 a4: 10/27; archer a3: a2
       // a4 b2 b3 b4, 18/15. Sum 28/42 -> 27/56.
-      {"line move past an archer", "nobondsmenleaders", "7k/7s/8/8/8/A7/8/F6K w 0 1", "Mobility", {27, 56},
-       {17, 16}},
+      {"line move past an archer", "nobondsmenleaders", "7k/7s/8/8/8/A7/8/F6K w 0 1", "Mobility", {27, 56}, {17, 16}},
       // A magician1 on a3 stops the line move: 8 squares 8/23; magician1 a2
       // a4 b3, 25/18. Sum 33/41 -> 32/55.
       {"line move stopped", "nobondsmenleaders", "7k/7s/8/8/8/G7/8/F6K w 0 1", "Mobility", {32, 55}, {17, 16}},

@@ -237,8 +237,8 @@ TEST_F(MaterialEndgame, KeysSharingASlotEvictEachOther) {
   // for White and up to three archers and swords for Black, until two of
   // them have material keys that agree in the low 13 bits and entries that
   // differ in their phase.
-  const char* const whiteSquares[] = {"a1", "b1", "c1", "d1", "e1", "f1", "g1", "a2", "b2", "c2", "d2", "e2",
-                                      "f2", "g2", "h2", "a3", "b3", "c3"};
+  const char* const whiteSquares[] = {"a1", "b1", "c1", "d1", "e1", "f1", "g1", "a2", "b2",
+                                      "c2", "d2", "e2", "f2", "g2", "h2", "a3", "b3", "c3"};
   const char* const blackSquares[] = {"h8", "g8", "f8", "e8", "d8", "c8", "b8"};
   std::unordered_map<int, std::string> bySlot;
   std::string first, second;

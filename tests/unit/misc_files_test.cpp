@@ -51,8 +51,10 @@ TEST_F(FilesTest, OnlyRegularFilesWithinTheBoundAreRead) {
   const struct {
     const char* name;
     FileRead expected;
-  } cases[] = {{"bound.txt", FileRead::READ},          {"over.txt", FileRead::TOO_LARGE},
-               {"fifo", FileRead::NOT_REGULAR},        {"folder", FileRead::NOT_REGULAR},
+  } cases[] = {{"bound.txt", FileRead::READ},
+               {"over.txt", FileRead::TOO_LARGE},
+               {"fifo", FileRead::NOT_REGULAR},
+               {"folder", FileRead::NOT_REGULAR},
                {"missing.txt", FileRead::CANNOT_OPEN}};
   for (const auto& c : cases) {
     std::string text = "left over";

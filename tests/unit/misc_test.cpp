@@ -47,7 +47,8 @@ TEST(Misc, EngineInfo) {
   const std::string uci = engine_info(true);
   ASSERT_EQ(0u, console.rfind("Vorn 0.25 by ", 0));
   ASSERT_EQ(0u, uci.rfind("Vorn 0.25\nid author ", 0));
-  EXPECT_EQ(console.substr(std::string("Vorn 0.25 by ").size()), uci.substr(std::string("Vorn 0.25\nid author ").size()));
+  EXPECT_EQ(console.substr(std::string("Vorn 0.25 by ").size()),
+            uci.substr(std::string("Vorn 0.25\nid author ").size()));
   EXPECT_GT(console.size(), std::string("Vorn 0.25 by ").size());
 }
 
@@ -109,7 +110,8 @@ TEST(MiscText, WhitespaceHelpers) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"a  b\t\tc", "a b\tc"}, {"a ", "a"}, {"a   ", "a"}, {"  a", " a"}, {"", ""}, {"   ", ""}, {"ab", "ab"}};
+  } cases[] = {
+      {"a  b\t\tc", "a b\tc"}, {"a ", "a"}, {"a   ", "a"}, {"  a", " a"}, {"", ""}, {"   ", ""}, {"ab", "ab"}};
   for (const Case& c : cases)
     EXPECT_EQ(c.out, stripExtraWhiteSpace(c.in)) << '"' << c.in << '"';
 
@@ -190,7 +192,10 @@ TEST_F(StandardOutputCapture, LinesOfTwoThreadsLeaveWhole) {
   std::thread search([&started] {
     started = true;
     for (int i = 0; i < Lines; ++i)
-      std::cout << "bestmove " << "a2a3" << " ponder " << "h7h6" << std::endl;
+      std::cout << "bestmove "
+                << "a2a3"
+                << " ponder "
+                << "h7h6" << std::endl;
   });
   while (!started)
     std::this_thread::yield();
@@ -217,7 +222,8 @@ TEST_F(StandardOutputCapture, LogCopiesWholeLinesInOrder) {
   std::string line;
   EXPECT_EQ(InputLine::READ, read_input_line(line));
   EXPECT_EQ("isready", line);
-  std::cout << "ready" << "ok" << std::endl;
+  std::cout << "ready"
+            << "ok" << std::endl;
   EXPECT_EQ(InputLine::READ, read_input_line(line));
   start_logger(false);
   std::cout << "not logged" << std::endl;

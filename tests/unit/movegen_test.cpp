@@ -82,7 +82,8 @@ void cross_check(Position& pos, int depth, const std::string& where) {
   const std::set<int> brute = brute_force_legal(pos);
   std::set<int> onlyGen, onlyBrute;
   std::set_difference(gen.begin(), gen.end(), brute.begin(), brute.end(), std::inserter(onlyGen, onlyGen.end()));
-  std::set_difference(brute.begin(), brute.end(), gen.begin(), gen.end(), std::inserter(onlyBrute, onlyBrute.end()));
+  std::set_difference(brute.begin(), brute.end(), gen.begin(), gen.end(),
+                      std::inserter(onlyBrute, onlyBrute.end()));
   ASSERT_TRUE(onlyGen.empty() && onlyBrute.empty())
       << where << " " << pos.fen() << "\n generated only: " << moves_text(onlyGen)
       << "\n brute force only: " << moves_text(onlyBrute);
@@ -137,7 +138,8 @@ const Case CrossCheckCases[] = {
     {"magician", "nobondsmenleaders", "s6k/8/2I5/8/8/8/8/8 w 0 1"},
     {"magician", "nobondsmenleaders", "k7/8/8/5a2/3JW3/8/8/8 w 0 1"},
     {"magician", "nobondsmenleaders", "k7/8/8/8/4w3/3AK3/8/8 w 0 1"},
-    {"rescuegeneral", "nobondsmenleaders", "7k/8/8/8/f7/8/8/K7 w 0 1 - Tower { c4 } WinSquaresWhite { h1 } WinSquaresBlack { h2 }"},
+    {"rescuegeneral", "nobondsmenleaders",
+     "7k/8/8/8/f7/8/8/K7 w 0 1 - Tower { c4 } WinSquaresWhite { h1 } WinSquaresBlack { h2 }"},
     {"rescuevorn", "", "4f3/8/8/8/8/8/7a/W5F1 w 0 1 a1 1 - 1"},
     {"magician", "nobondsmenleaders", "7k/1a6/J1S5/8/8/8/8/8 w 0 1"},
     {"magician", "nobondsmenleaders capturepromotions", "7k/1a6/J1S5/8/8/8/8/8 w 0 1"},
@@ -162,7 +164,8 @@ const Case CrossCheckCases[] = {
     {"magician", "nobondsmenleaders swordscapturemounts", "k7/8/8/4w3/3S4/5s2/3K4/8 w 0 1"},
     {"magician", "nobondsmenleaders", "k7/8/8/4w3/3S4/5s2/3K4/8 w 0 1"},
     {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/1WA5/8/8/7K w 0 1 b4"},
-    {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2W5/2A5/8/7K w 0 1 c4 Tower { d4 e4 d5 e5 } Breached { d4 } WinSquaresWhite { a4 } WinSquaresBlack { h5 }"},
+    {"rescuegeneral", "nobondsmenleaders",
+     "k7/8/8/8/2W5/2A5/8/7K w 0 1 c4 Tower { d4 e4 d5 e5 } Breached { d4 } WinSquaresWhite { a4 } WinSquaresBlack { h5 }"},
     {"rescuegeneral", "", "k7/8/8/1a6/2K5/5F2/8/8 w 0 1"},
     {"rescuevorn", "", "1f6/8/8/8/8/7M/8/6F1 w 0 1"},
     {"rescuevorn", "", "4f3/8/8/6w1/8/8/8/7F b 0 1 - 1 - 1 BreachedWhite { h5 }"},
@@ -170,7 +173,9 @@ const Case CrossCheckCases[] = {
     {"rescuevorn", "", "4f3/8/8/8/8/8/1W6/7F w 0 1 b2 1 - 1"},
     {"rescuevorn", "", "4f3/8/8/6W1/8/8/8/7F w 0 1 g5 1 - 1 BreachedWhite { h5 }"},
     {"powermagician", "nobondsmenleaders powermagicianextendeddemotionsqs 2", ""},
-    {"magician", "nobondsmenleaders magicianextendeddemotionsqs 2 nomagiciandemotesvorn", "k7/8/8/3w4/3M4/8/4K3/8 w 0 1"},    {"magician", "nobondsmenleaders", "k7/8/8/8/3M4/8/3n4/4J3 w 0 1"},
+    {"magician", "nobondsmenleaders magicianextendeddemotionsqs 2 nomagiciandemotesvorn",
+     "k7/8/8/3w4/3M4/8/4K3/8 w 0 1"},
+    {"magician", "nobondsmenleaders", "k7/8/8/8/3M4/8/3n4/4J3 w 0 1"},
     {"magician", "", "4k3/8/8/3f4/8/8/3Fa3/4K3 w 0 1"},
     {"magician", "nobondsmenleaders", "4k3/8/8/3f4/8/8/3Fa3/4K3 w 0 1"},
     {"magician", "nobondsmenleaders", "k7/8/8/8/3s4/4K3/8/8 w 0 1"},
@@ -251,8 +256,7 @@ const MoveCase RuleCases[] = {
      "in siege mode 2 a vorn that is not the single leader may enter a tower"},
     {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2H5/8/8/7K w 0 1", SQ_C4, SQ_D4, NORMAL, false,
      "the magician2 breaches d4, it does not walk in"},
-    {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2H5/8/8/7K w 0 1", SQ_C4, SQ_D4, DEMOTION, true,
-     "the breach"},
+    {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2H5/8/8/7K w 0 1", SQ_C4, SQ_D4, DEMOTION, true, "the breach"},
     {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2H5/8/8/7K w 0 1", SQ_C4, SQ_D5, NORMAL, true,
      "d5 is outside the magician2's demotion pattern: it walks in"},
     {"rescuegeneral", "nobondsmenleaders", "k7/8/8/8/2M5/8/8/7K w 0 1", SQ_C4, SQ_D4, NORMAL, false,
@@ -267,8 +271,8 @@ TEST(LegalityRules, HardCasesHaveTheirAnswers) {
     Position pos;
     ASSERT_TRUE(setup_game(pos, c.game, c.rules, c.fen)) << c.fen;
     const std::set<int> legal = legal_set(pos);
-    const Move m = make_move(c.from, c.to, c.mt, (do_siege1 || do_siege2) ? pos.siegeTypeOf(c.from, c.to, c.mt)
-                                                                           : SIEGE_NORMAL);
+    const Move m = make_move(c.from, c.to, c.mt,
+                             (do_siege1 || do_siege2) ? pos.siegeTypeOf(c.from, c.to, c.mt) : SIEGE_NORMAL);
     EXPECT_EQ(legal.count(m) == 1, c.legal) << c.fen << " " << move_to_uci(m, false) << ": " << c.why;
     if (legal.count(m)) {
       EXPECT_TRUE(pos._is_tt_move_legal(m) && pos.pl_move_is_legal(m, pos.pinned_pieces())) << c.why;
@@ -304,8 +308,7 @@ TEST(MovegenCategories, EvasionsKeepTheLeaderOffTheCheckersSquaresOnly) {
     const char* avoided;  // destinations the checkers attack
   };
   const LeaderCase cases[] = {
-      {"magician", "nobondsmenleaders", "k7/8/8/8/8/8/1w6/K7 w 0 1", SQ_A1, "b2",
-       "a2 b1 a3 b3 c3 c2 c1 a4 d1"},
+      {"magician", "nobondsmenleaders", "k7/8/8/8/8/8/1w6/K7 w 0 1", SQ_A1, "b2", "a2 b1 a3 b3 c3 c2 c1 a4 d1"},
       {"magician", "nobondsmenleaders", "k7/8/8/8/4w3/3AK3/8/8 w 0 1", SQ_E3, "c2 e4", "d4 f4 f3 e2 f2"},
       {"magician", "nobondsmenleaders", "k7/8/8/8/f7/8/8/K7 w 0 1", SQ_A1, "b1 c1 d1 a4", "a2 a3 b2 b3 c2 c3 d4"},
       {"rescuegeneral", "nobondsmenleaders",
@@ -327,7 +330,7 @@ TEST(MovegenCategories, EvasionsKeepTheLeaderOffTheCheckersSquaresOnly) {
     ASSERT_TRUE(pos.checkers()) << c.fen;
     MoveStack moves[MAX_MOVES];
     std::set<Square> reached;
-    for (MoveStack* it = moves, *last = generate<EVASIONS>(pos, moves); it != last; ++it)
+    for (MoveStack *it = moves, *last = generate<EVASIONS>(pos, moves); it != last; ++it)
       if (from_square(it->move) == c.leader)
         reached.insert(to_square(it->move));
     for (const std::string& w : words(c.listed)) {
@@ -388,9 +391,9 @@ TEST(MovegenDisplay, ListsMovesWithTheirSiegeKinds) {
 TEST(MovegenMakeUnmake, RandomGamesKeepIncrementalValuesExact) {
   for (const char* game : {"basic", "magician", "powermagician", "rescuegeneral", "rescuevorn"})
     // In rescuevorn the bondsmen are the only leaders until a vorn is freed.
-    for (const char* rules : {"", std::string(game) == "rescuevorn"
-                                      ? "capturepromotions swordscapturemounts"
-                                      : "nobondsmenleaders capturepromotions swordscapturemounts"}) {
+    for (const char* rules :
+         {"", std::string(game) == "rescuevorn" ? "capturepromotions swordscapturemounts"
+                                                : "nobondsmenleaders capturepromotions swordscapturemounts"}) {
       RuleGuard guard;
       Position pos;
       ASSERT_TRUE(setup_game(pos, game, rules, ""));

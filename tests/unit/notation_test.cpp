@@ -227,12 +227,11 @@ TEST_F(NotationRead, QuickReadInCheckGivesThePlainMoveIntoTheBase) {
   // Out of check the square pair means the promotion, declined by the
   // letter of the type the sword keeps; another letter is ignored.
   Position free = setUp(0, "7k/8/2S5/8/8/8/8/J7 w 0 1");
-  for (const auto& [word, expected] : {std::pair{"c6b7", make_move(SQ_C6, SQ_B7, PROMOTION)},
-                                       std::pair{"c6b7w", make_move(SQ_C6, SQ_B7, PROMOTION)},
-                                       std::pair{"c6b7s", make_move(SQ_C6, SQ_B7)},
-                                       std::pair{"c6b7S", make_move(SQ_C6, SQ_B7)},
-                                       std::pair{"c6b7ss", make_move(SQ_C6, SQ_B7, PROMOTION)},
-                                       std::pair{"c6b7a", make_move(SQ_C6, SQ_B7, PROMOTION)}}) {
+  for (const auto& [word, expected] :
+       {std::pair{"c6b7", make_move(SQ_C6, SQ_B7, PROMOTION)},
+        std::pair{"c6b7w", make_move(SQ_C6, SQ_B7, PROMOTION)}, std::pair{"c6b7s", make_move(SQ_C6, SQ_B7)},
+        std::pair{"c6b7S", make_move(SQ_C6, SQ_B7)}, std::pair{"c6b7ss", make_move(SQ_C6, SQ_B7, PROMOTION)},
+        std::pair{"c6b7a", make_move(SQ_C6, SQ_B7, PROMOTION)}}) {
     std::string text = word;
     EXPECT_EQ(quick_move_from_uci(free, text), expected) << word;
   }

@@ -155,9 +155,9 @@ TEST_F(OptionsTest, HandlerRunsAfterEveryAcceptedValueOnly) {
     const char* name;
     const char* value;
     int calls;
-  } steps[] = {{"Counted Spin", "11", 0},   {"Counted Spin", "", 0},       {"Counted Spin", "10", 1},
-               {"Counted Spin", "10", 2},   {"Counted Check", "on", 2},    {"Counted Check", "false", 3},
-               {"Counted String", "", 3},   {"Counted String", "a b", 4},  {"Counted Button", "", 5},
+  } steps[] = {{"Counted Spin", "11", 0},        {"Counted Spin", "", 0},      {"Counted Spin", "10", 1},
+               {"Counted Spin", "10", 2},        {"Counted Check", "on", 2},   {"Counted Check", "false", 3},
+               {"Counted String", "", 3},        {"Counted String", "a b", 4}, {"Counted Button", "", 5},
                {"counted button", "anything", 6}};
   for (const auto& s : steps) {
     options[s.name] = s.value;

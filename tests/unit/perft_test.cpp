@@ -57,8 +57,8 @@ TEST(PerftTable, CountsMatchTheTable) {
     Position pos;
     ASSERT_TRUE(setup_game(pos, row.game, row.rules, row.fen)) << "line " << row.line;
     EXPECT_EQ(Search::verify_move_generation(pos, Depth(row.depth * ONE_PLY)), row.count)
-        << "line " << row.line << ": " << row.game << " [" << row.rules << "] " << row.fen << " depth " << row.depth
-        << " (" << row.comment << ")";
+        << "line " << row.line << ": " << row.game << " [" << row.rules << "] " << row.fen << " depth "
+        << row.depth << " (" << row.comment << ")";
   }
 }
 

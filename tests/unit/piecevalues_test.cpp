@@ -21,9 +21,9 @@ TEST_F(PieceValues, DefaultRuleValues) {
     PieceType pt;
     int mg, eg;
   };
-  const Case cases[] = {{SWORD, 200, 205},      {MAGICIAN1, 250, 240},    {ASSASSIN, 600, 625},
-                        {ARCHER, 650, 700},     {MAGICIAN, 1025, 575},    {WARRIOR, 1600, 1700},
-                        {MAGICIAN2, 1450, 1150}, {BONDSMAN, 2100, 2200},  {VORN, 2300, 2500},
+  const Case cases[] = {{SWORD, 200, 205},         {MAGICIAN1, 250, 240},  {ASSASSIN, 600, 625},
+                        {ARCHER, 650, 700},        {MAGICIAN, 1025, 575},  {WARRIOR, 1600, 1700},
+                        {MAGICIAN2, 1450, 1150},   {BONDSMAN, 2100, 2200}, {VORN, 2300, 2500},
                         {VORN_ARCHER, 1150, 1170}, {VORN_SWORD, 825, 835}};
   for (const Case& c : cases) {
     SCOPED_TRACE(PieceTypeDesc[c.pt]);
@@ -98,14 +98,14 @@ TEST_F(PieceValues, PositionalTableCells) {
   };
   // Cells read off the printed tables (rank 8 printed first)
   const Case cases[] = {
-      {SWORD, SQ_A8, -39, -30},      {SWORD, SQ_H8, -40, -30},      {SWORD, SQ_D4, 59, 16},
-      {SWORD, SQ_E5, 36, 16},        {SWORD, SQ_B1, -10, -12},      {SWORD, SQ_H2, -28, -8},
-      {ARCHER, SQ_A1, -134, -104},   {ARCHER, SQ_H1, -135, -104},   {ASSASSIN, SQ_D6, 57, 5},
+      {SWORD, SQ_A8, -39, -30},      {SWORD, SQ_H8, -40, -30},     {SWORD, SQ_D4, 59, 16},
+      {SWORD, SQ_E5, 36, 16},        {SWORD, SQ_B1, -10, -12},     {SWORD, SQ_H2, -28, -8},
+      {ARCHER, SQ_A1, -134, -104},   {ARCHER, SQ_H1, -135, -104},  {ASSASSIN, SQ_D6, 57, 5},
       {MAGICIAN, SQ_A8, -192, -104}, {MAGICIAN2, SQ_G7, 7, -30},   {MAGICIAN1, SQ_B3, -4, -20},
-      {WARRIOR, SQ_A8, -63, -104},   {WARRIOR, SQ_H8, -193, -104},  {WARRIOR, SQ_D1, -65, -42},
-      {WARRIOR, SQ_B6, 16, -2},      {BONDSMAN, SQ_B1, 9, -54},     {BONDSMAN, SQ_C5, 18, 6},
-      {BONDSMAN, SQ_H8, -10, -80},   {VORN, SQ_A8, -30, -80},       {VORN, SQ_E1, 1, -30},
-      {VORN_ARCHER, SQ_G2, 10, -30}, {VORN_SWORD, SQ_H7, -5, -54},  {VORN, SQ_F5, 2, 6},
+      {WARRIOR, SQ_A8, -63, -104},   {WARRIOR, SQ_H8, -193, -104}, {WARRIOR, SQ_D1, -65, -42},
+      {WARRIOR, SQ_B6, 16, -2},      {BONDSMAN, SQ_B1, 9, -54},    {BONDSMAN, SQ_C5, 18, 6},
+      {BONDSMAN, SQ_H8, -10, -80},   {VORN, SQ_A8, -30, -80},      {VORN, SQ_E1, 1, -30},
+      {VORN_ARCHER, SQ_G2, 10, -30}, {VORN_SWORD, SQ_H7, -5, -54}, {VORN, SQ_F5, 2, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(PieceTypeDesc[c.pt]) + " " + _SQ(c.s));

@@ -734,9 +734,9 @@ TEST_F(PositionChecks, MoveAttacksLeaderNeverMissesACheck) {
       checks += check;
       if (check && !says && ++misses <= 10)
         ADD_FAILURE() << "missed check: " << fen << " move " << _SQ(from_square(m)) << _SQ(to_square(m))
-                      << " type " << (type_of(m) >> 14) << " siege " << (siege_type_of(m) >> 12)
-                      << " rules b" << bondsmen_leaders << " s" << sword_can_capture_sliders << " d"
-                      << magician_can_demote_vorn << " p" << do_promotions << " siege1 " << do_siege1;
+                      << " type " << (type_of(m) >> 14) << " siege " << (siege_type_of(m) >> 12) << " rules b"
+                      << bondsmen_leaders << " s" << sword_can_capture_sliders << " d" << magician_can_demote_vorn
+                      << " p" << do_promotions << " siege1 " << do_siege1;
     }
   }
   EXPECT_EQ(misses, 0);

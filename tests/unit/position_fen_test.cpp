@@ -246,8 +246,7 @@ TEST_F(PositionFen, Siege1Tails) {
 
   // Nothing after a complete black win-square group is read
   EXPECT_EQ(set_noting(pos,
-                          board + " - Tower { c3 } WinSquaresWhite { b1 A2 } WinSquaresBlack { h8 } Tower { e5 }",
-                          ok),
+                       board + " - Tower { c3 } WinSquaresWhite { b1 A2 } WinSquaresBlack { h8 } Tower { e5 }", ok),
             "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege1_tower_bb(), square_bb(SQ_C3));
@@ -330,9 +329,9 @@ TEST_F(PositionFen, Siege2Tails) {
                            "BreachedBlack {  } DropoffSquaresWhite { A1  } DropoffSquaresBlack { H8  } ");
 
   EXPECT_EQ(set_noting(pos,
-                          board + " h5 1 a4 1 BreachedWhite { h5 } BreachedBlack { a4 b4 } "
-                                  "DropoffSquaresWhite { b1 c1 } DropoffSquaresBlack { g8 } TowerWhite { g1 }",
-                          ok),
+                       board + " h5 1 a4 1 BreachedWhite { h5 } BreachedBlack { a4 b4 } "
+                               "DropoffSquaresWhite { b1 c1 } DropoffSquaresBlack { g8 } TowerWhite { g1 }",
+                       ok),
             "");
   ASSERT_TRUE(ok);
   EXPECT_EQ(pos.siege2_captive_square(WHITE), SQ_H5);
@@ -499,8 +498,8 @@ TEST_F(PositionFen, SettingUpOnePositionLeavesAnothersSiegeSettings) {
   // An accepted text sets them all: a standard one, the standard squares.
   set_siege_mode(1);
   Position pos;
-  ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }",
-                      nullptr));
+  ASSERT_TRUE(
+      pos.set("k7/8/8/8/8/8/8/6K1 w 0 1 - Tower { c3 } WinSquaresWhite { b1 } WinSquaresBlack { b8 }", nullptr));
   ASSERT_TRUE(pos.set("k7/8/8/8/8/8/8/6K1 w 0 1", nullptr));
   const SiegeSettings& settings = pos.siege_settings();
   EXPECT_EQ(settings.siege1TowerStartBB, SIEGE1_TOWER_DEFAULT_BB);
@@ -667,8 +666,8 @@ TEST(FenFuzz, RandomAndMutatedTextsNeverBreakTheReader) {
 
       std::istringstream lines(out);
       for (std::string line; std::getline(lines, line);)
-        ASSERT_TRUE(known_message_line(line)) << "mode " << mode << " text '" << text << "' printed '" << line
-                                              << "'";
+        ASSERT_TRUE(known_message_line(line))
+            << "mode " << mode << " text '" << text << "' printed '" << line << "'";
       if (!ok) {
         ASSERT_FALSE(out.empty()) << "mode " << mode << " text '" << text << "' rejected silently";
         ++rejected;

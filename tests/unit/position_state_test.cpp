@@ -104,7 +104,7 @@ TEST_F(PositionState, PieceListsHoldAllPromotedPieces) {
 }
 
 TEST_F(PositionState, KeyIgnoresPlacementOrderAndMaterialKeyOnlyCounts) {
-  const Piece pieces[] = {piece_of(WHITE, VORN), piece_of(BLACK, VORN), piece_of(WHITE, SWORD),
+  const Piece pieces[] = {piece_of(WHITE, VORN),  piece_of(BLACK, VORN),     piece_of(WHITE, SWORD),
                           piece_of(WHITE, SWORD), piece_of(BLACK, MAGICIAN), piece_of(BLACK, WARRIOR)};
   const Square squares[] = {SQ_E1, SQ_E8, SQ_C3, SQ_F4, SQ_B6, SQ_H7};
 

@@ -287,11 +287,11 @@ TEST_F(SearchTest, HooksReportTheMoveThenTheAnswer) {
   std::vector<std::string> calls;
   Search::SearchHooks hooks;
   hooks.on_finished = [&calls](const Position& afterMove, const Search::SearchResult& result) {
-    calls.push_back("finished " + move_to_uci(result.best, false) + " " +
-                    white_or_black(afterMove.side_to_move()));
+    calls.push_back("finished " + move_to_uci(result.best, false) + " " + white_or_black(afterMove.side_to_move()));
   };
   hooks.on_bestmove = [&calls](const Position& root, const Search::SearchResult& result) {
-    calls.push_back(std::string("bestmove ") + white_or_black(root.side_to_move()) + (result.ponder ? " reply" : ""));
+    calls.push_back(std::string("bestmove ") + white_or_black(root.side_to_move()) +
+                    (result.ponder ? " reply" : ""));
   };
   Search::LimitsType limits;
   limits.depth = 3;
@@ -575,7 +575,8 @@ const FinishedCase FinishedCases[] = {
     // Black's h5, though a white archer carried it there.
     {"captive_on_the_other_side_s_square", "rescuegeneral", "7k/8/8/7A/8/8/8/J7 w 0 1" + siege1_tail("h5"), "",
      "mate 0", "(none)"},
-    {"carry_the_captive_home", "rescuegeneral", "7k/8/8/A7/8/8/8/J7 w 0 1" + siege1_tail("a5"), "", "mate 1", "a5a4"},
+    {"carry_the_captive_home", "rescuegeneral", "7k/8/8/A7/8/8/8/J7 w 0 1" + siege1_tail("a5"), "", "mate 1",
+     "a5a4"},
     {"carried_home", "rescuegeneral", "7k/8/8/A7/8/8/8/J7 w 0 1" + siege1_tail("a5"), "a5a4", "mate 0", "(none)"},
 };
 

@@ -56,11 +56,12 @@ const SeeCase kCases[] = {
     // A piece that walks into an intact tower is lost.
     {"walk into the siege-1 tower", "rescuegeneral", "", "k7/8/8/8/8/2A5/8/7K w 0 1", "c3d4", NORMAL, SIEGE_NORMAL,
      -650},
-    {"walk into a siege-2 tower", "rescuevorn", "", "k7/8/8/8/8/1A6/8/7K w 0 1", "b3a4", NORMAL, SIEGE_NORMAL, -650},
+    {"walk into a siege-2 tower", "rescuevorn", "", "k7/8/8/8/8/1A6/8/7K w 0 1", "b3a4", NORMAL, SIEGE_NORMAL,
+     -650},
     // Breaching a tower square: 120 in the mover's own half (siege 1) or
     // in the tower of its own captive (siege 2), else 0.
-    {"siege-1 breach in own half", "rescuegeneral", "", "k7/8/8/8/2M5/8/8/7K w 0 1", "c4d4", DEMOTION, SIEGE_NORMAL,
-     120},
+    {"siege-1 breach in own half", "rescuegeneral", "", "k7/8/8/8/2M5/8/8/7K w 0 1", "c4d4", DEMOTION,
+     SIEGE_NORMAL, 120},
     {"siege-1 breach in the other half", "rescuegeneral", "", "k7/8/8/2M5/8/8/8/7K w 0 1", "c5d5", DEMOTION,
      SIEGE_NORMAL, 0},
     {"siege-2 breach of the own captive's tower", "rescuevorn", "", "k7/8/8/6M1/8/8/8/K7 w 0 1", "g5h5", DEMOTION,

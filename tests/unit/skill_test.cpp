@@ -70,8 +70,7 @@ TEST(SkillPick, LinesLeftOutOfOrderDoNotWrapTheSums) {
     EXPECT_EQ(behind.count(Move(102)) + behind.count(Move(103)), 0u) << level;
     EXPECT_EQ(picks(root_moves({-30001, 100, 90, 80}), level, 500).count(Move(100)), 0u) << level;
     // With no line searched at all the first one is still a move to play.
-    EXPECT_EQ(picks(root_moves({-30001, -30001, -30001, -30001}), level, 50),
-              (std::map<Move, int>{{Move(100), 50}}))
+    EXPECT_EQ(picks(root_moves({-30001, -30001, -30001, -30001}), level, 50), (std::map<Move, int>{{Move(100), 50}}))
         << level;
   }
 }

@@ -40,9 +40,9 @@ class TimeManagerTest : public ::testing::Test {
     ASSERT_EQ(int(Options[name]), expected) << name;
   }
 
-  static constexpr const char* OptionNames[] = {"Emergency Move Horizon", "Emergency Base Time",
-                                                "Emergency Move Time",    "Minimum Thinking Time",
-                                                "Slow Mover",             "Ponder"};
+  static constexpr const char* OptionNames[] = {
+      "Emergency Move Horizon", "Emergency Base Time", "Emergency Move Time",
+      "Minimum Thinking Time",  "Slow Mover",          "Ponder"};
   std::vector<UCI::Option> saved;
 };
 
@@ -62,10 +62,9 @@ Search::LimitsType clock_limits(Color us, int time, int inc, int movestogo) {
 TEST(MoveImportance, FixedPointsAndShape) {
   const struct {
     int ply, weight;
-  } points[] = {{0, 7780},   {19, 7780},  {45, 7493},  {64, 6569}, {80, 5364}, {100, 3765},
-                {128, 2156}, {168, 1012}, {200, 591},  {256, 217}, {300, 105}, {372, 27},
-                {400, 15},   {450, 6},    {500, 2},    {505, 1},   {511, 1},   {512, 1},
-                {100000, 1}, {INT_MAX, 1}};
+  } points[] = {{0, 7780},   {19, 7780}, {45, 7493}, {64, 6569}, {80, 5364},  {100, 3765}, {128, 2156},
+                {168, 1012}, {200, 591}, {256, 217}, {300, 105}, {372, 27},   {400, 15},   {450, 6},
+                {500, 2},    {505, 1},   {511, 1},   {512, 1},   {100000, 1}, {INT_MAX, 1}};
   for (const auto& p : points)
     EXPECT_EQ(move_importance(p.ply), p.weight) << "ply " << p.ply;
   for (int ply = 1; ply < MOVE_IMPORTANCE_NB; ++ply)
@@ -221,7 +220,8 @@ TEST_F(TimeManagerTest, BudgetsStayOrdered) {
               tm.init(clock_limits(BLACK, time, inc, movestogo), ply, BLACK);
               const int floorTime = std::min(time, 20);
               EXPECT_LE(floorTime, tm.optimum_time()) << time << " " << inc << " " << movestogo << " " << ply;
-              EXPECT_LE(tm.optimum_time(), tm.maximum_time()) << time << " " << inc << " " << movestogo << " " << ply;
+              EXPECT_LE(tm.optimum_time(), tm.maximum_time())
+                  << time << " " << inc << " " << movestogo << " " << ply;
               EXPECT_LE(tm.maximum_time(), time) << time << " " << inc << " " << movestogo << " " << ply;
             }
     }
@@ -258,8 +258,8 @@ TEST_F(TimeManagerTest, TimerInterval) {
   const struct {
     int time, available, interval;
   } clocks[] = {
-      {250, 20, 5},       {329, 79, 5},       {330, 80, 5},  // 80 / 16
-      {346, 96, 6},       {1849, 1599, 99},   {1866, 1616, 100},  // 101 capped
+      {250, 20, 5},          {329, 79, 5},     {330, 80, 5},       // 80 / 16
+      {346, 96, 6},          {1849, 1599, 99}, {1866, 1616, 100},  // 101 capped
       {300000, 299750, 100},
   };
   for (const auto& c : clocks) {
@@ -283,8 +283,10 @@ TEST_F(TimeManagerTest, TimerInterval) {
   const struct {
     int Search::LimitsType::*field;
     int value, interval;
-  } others[] = {{&Search::LimitsType::nodes, 5000, 10},     {&Search::LimitsType::movetime, 1000, 5},
-                {&Search::LimitsType::depth, 5, 100},       {&Search::LimitsType::mate, 3, 100},
+  } others[] = {{&Search::LimitsType::nodes, 5000, 10},
+                {&Search::LimitsType::movetime, 1000, 5},
+                {&Search::LimitsType::depth, 5, 100},
+                {&Search::LimitsType::mate, 3, 100},
                 {&Search::LimitsType::infinite, 1, 100}};
   for (const auto& o : others) {
     Search::LimitsType l = clock_limits(WHITE, 300000, 0, 1);
@@ -305,9 +307,9 @@ TEST(TimeManagement, InUseOnlyWithoutOtherLimits) {
   limits.movestogo = 5;
   limits.ponder = 1;
   EXPECT_TRUE(uses_time_management(limits));
-  for (int Search::LimitsType::*field : {&Search::LimitsType::movetime, &Search::LimitsType::mate,
-                                         &Search::LimitsType::depth, &Search::LimitsType::nodes,
-                                         &Search::LimitsType::infinite}) {
+  for (int Search::LimitsType::*field :
+       {&Search::LimitsType::movetime, &Search::LimitsType::mate, &Search::LimitsType::depth,
+        &Search::LimitsType::nodes, &Search::LimitsType::infinite}) {
     Search::LimitsType l = limits;
     l.*field = 1;
     EXPECT_FALSE(uses_time_management(l));

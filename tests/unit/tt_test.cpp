@@ -35,7 +35,8 @@ TEST(TranspositionTableSize, LargestPowerOfTwoOfClusters) {
   const struct {
     size_t mb;
     uint32_t clusters;
-  } cases[] = {{0, 1}, {1, 1u << 14}, {4, 1u << 16}, {32, 1u << 19}, {33, 1u << 19}, {63, 1u << 19}, {64, 1u << 20}};
+  } cases[] = {{0, 1},         {1, 1u << 14},  {4, 1u << 16}, {32, 1u << 19},
+               {33, 1u << 19}, {63, 1u << 19}, {64, 1u << 20}};
   for (const auto& c : cases) {
     TranspositionTable tt;
     tt.set_size(c.mb);

@@ -69,8 +69,9 @@ TEST(TypesSquare, FromString) {
   struct Case {
     const char* text;
     Square sq;
-  } cases[] = {{"E4", SQ_E4}, {"e4", SQ_E4}, {"a1", SQ_A1}, {"h8", SQ_H8}, {"e4xyz", SQ_E4}, {"e", NO_SQUARE},
-               {"", NO_SQUARE}, {"i1", NO_SQUARE}, {"a9", NO_SQUARE}, {"a0", NO_SQUARE}, {"4e", NO_SQUARE}};
+  } cases[] = {{"E4", SQ_E4},     {"e4", SQ_E4},     {"a1", SQ_A1},    {"h8", SQ_H8},
+               {"e4xyz", SQ_E4},  {"e", NO_SQUARE},  {"", NO_SQUARE},  {"i1", NO_SQUARE},
+               {"a9", NO_SQUARE}, {"a0", NO_SQUARE}, {"4e", NO_SQUARE}};
   for (const Case& c : cases)
     EXPECT_EQ(c.sq, square_from_string(c.text)) << '"' << c.text << '"';
 }

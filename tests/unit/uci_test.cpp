@@ -236,9 +236,9 @@ TEST(GameSettings, GetGameSetting) {
       {"board rescuevorn exchanges 0 ", "exchanges", "0"},
       {"\n  exchanges\t 1\n", "exchanges", "1"},
       {"board rescuevorn exchanges 0 ", "bondsmenLeaders", ""},
-      {"board rescuevorn exchanges ", "exchanges", ""},           // nothing follows
-      {"siegeExchanges 0 exchanges 1", "exchanges", "1"},        // case-sensitive
-      {"exchanges 1 exchanges 0", "exchanges", "1"},             // the first one counts
+      {"board rescuevorn exchanges ", "exchanges", ""},                            // nothing follows
+      {"siegeExchanges 0 exchanges 1", "exchanges", "1"},                          // case-sensitive
+      {"exchanges 1 exchanges 0", "exchanges", "1"},                               // the first one counts
       {"powerMagicianExtendedDemotionSqs 2", "MagicianExtendedDemotionSqs", "2"},  // a plain substring
       {"", "board", ""},
   };
@@ -296,7 +296,7 @@ TEST_F(SettingsTest, ClientTextChangesOnlyWhatItNames) {
   EXPECT_EQ(0, do_exchanges);
   EXPECT_EQ(1, bondsmen_leaders);  // any number but 0 switches a rule on
   EXPECT_EQ(1, do_base_promotions);
-  EXPECT_EQ(5, defaultMoveTime);   // console settings come from files only
+  EXPECT_EQ(5, defaultMoveTime);  // console settings come from files only
 
   EXPECT_EQ("", apply("capturePromotions 1 ", true));
   EXPECT_EQ(4, gameType);
@@ -331,10 +331,14 @@ TEST_F(SettingsTest, FileTextSetsEverySetting) {
   EXPECT_EQ(0, do_siege1 + do_siege2);
   // Each switch is set against its default.
   const auto switches = [] {
-    return std::vector<int>{bondsmen_leaders,          do_base_promotions,
-                            do_promotions,             do_exchanges,
-                            sword_can_capture_sliders, magician_can_demote_vorn,
-                            magician_extended_demotion_sqs, magician2_extended_demotion_sqs,
+    return std::vector<int>{bondsmen_leaders,
+                            do_base_promotions,
+                            do_promotions,
+                            do_exchanges,
+                            sword_can_capture_sliders,
+                            magician_can_demote_vorn,
+                            magician_extended_demotion_sqs,
+                            magician2_extended_demotion_sqs,
                             do_siege1_exchanges};
   };
   EXPECT_EQ((std::vector<int>{0, 0, 1, 0, 1, 0, 2, 1, 0}), switches());
@@ -419,17 +423,15 @@ TEST_F(SettingsTest, ComputerOnComputerGivesWhiteItsOwnTable) {
 TEST_F(SettingsTest, LoopShowsMoreAtHigherMessageLevels) {
   ValueGuard<const char*> startFen(StartFEN, StartFEN);
   ValueGuard<std::string> gameText(searchFen, searchFen);
-  const std::string basicEcho =
-      std::string("fen ") + startBoards[0].openings[0].fen + " startpos moves \n";
+  const std::string basicEcho = std::string("fen ") + startBoards[0].openings[0].fen + " startpos moves \n";
   const struct {
     int level;
     const char* line;
     int boards;  // boards printed after the loop's first one
     bool echo;   // the game text of the basic game comes first
   } cases[] = {
-      {0, "rules noexchanges ", 0, false}, {1, "rules noexchanges ", 1, false},
-      {1, "rules ", 0, false},             {2, "rules nosuchword ", 1, false},
-      {0, "new basic ", 1, false},         {1, "new basic ", 1, false},
+      {0, "rules noexchanges ", 0, false}, {1, "rules noexchanges ", 1, false}, {1, "rules ", 0, false},
+      {2, "rules nosuchword ", 1, false},  {0, "new basic ", 1, false},         {1, "new basic ", 1, false},
       {2, "new basic ", 1, true},
   };
   for (const auto& c : cases) {
@@ -456,9 +458,7 @@ TEST_F(SettingsTest, LoopShowsMoreAtHigherMessageLevels) {
 TEST_F(SettingsTest, LoopStartFollowsASiegeModeThatIsOn) {
   ValueGuard<const char*> startFen(StartFEN, StartFEN);
   ValueGuard<std::string> gameText(searchFen, searchFen);
-  const struct {
-    int siege1, siege2, type;
-  } cases[] = {{0, 0, 1}, {1, 0, 3}, {0, 1, 4}, {1, 1, 3}};
+  const struct { int siege1, siege2, type; } cases[] = {{0, 0, 1}, {1, 0, 3}, {0, 1, 4}, {1, 1, 3}};
   for (const auto& c : cases) {
     RuleGuard rules;
     gameType = MAGICIAN_GAME;
