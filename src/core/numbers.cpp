@@ -37,4 +37,9 @@ IntReading read_int(const std::string& text, NumberForm form) {
   return reading;
 }
 
+int read_bounded(const std::string& word, int low, int high) {
+  const IntReading reading = read_int(word, NumberForm::WORD);
+  return reading.whole && reading.inRange && reading.value >= low && reading.value <= high ? reading.value : -1;
+}
+
 double read_real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

@@ -26,6 +26,9 @@ struct IntReading {
 // to the first character that is no digit, however many there are.
 IntReading read_int(const std::string& text, NumberForm form = NumberForm::LEADING);
 
+// A whole WORD-form number from low to high (low is not negative), else -1.
+int read_bounded(const std::string& word, int low, int high);
+
 // A real number as strtod reads it from the start of text (white space, a
 // sign, decimals, an exponent, hexadecimal, "inf" and "nan"); 0 when the
 // text does not start with one.

@@ -67,12 +67,6 @@ std::string nextWord(std::istream& is, const char* fallback) {
   return is >> word ? word : std::string(fallback);
 }
 
-// A whole decimal number from low to high (low is not negative), else -1.
-int readBounded(const std::string& word, int low, int high) {
-  const IntReading reading = read_int(word, NumberForm::WORD);
-  return reading.whole && reading.inRange && reading.value >= low && reading.value <= high ? reading.value : -1;
-}
-
 // The limits of the benchmark's form from its limit word; for a count, its
 // depth in plies. False, with the form's message, for a limit that is no
 // such number. The time and the node count bound a search by themselves. A
@@ -84,7 +78,7 @@ int readBounded(const std::string& word, int low, int high) {
 bool readLimits(const std::string& limitType, const std::string& limit, Search::LimitsType& limits,
                 int& perftDepth) {
   if (limitType == "perft") {
-    perftDepth = readBounded(limit, 0, MAX_PERFT_DEPTH);
+    perftDepth = read_bounded(limit, 0, MAX_PERFT_DEPTH);
     if (perftDepth < 0)
       std::cout << "Perft depth must be a number from 0 to " << MAX_PERFT_DEPTH << std::endl;
     return perftDepth >= 0;
@@ -94,14 +88,14 @@ bool readLimits(const std::string& limitType, const std::string& limit, Search::
   else if (limitType == "nodes")
     limits.nodes = read_int(limit).value;
   else if (limitType == "mate") {
-    limits.mate = readBounded(limit, 1, MAX_BENCH_MATE);
+    limits.mate = read_bounded(limit, 1, MAX_BENCH_MATE);
     if (limits.mate < 0) {
       std::cout << "Bench mate must be a number from 1 to " << MAX_BENCH_MATE << std::endl;
       return false;
     }
     limits.depth = 2 * limits.mate - 1;
   } else {
-    limits.depth = readBounded(limit, 1, MAX_BENCH_DEPTH);
+    limits.depth = read_bounded(limit, 1, MAX_BENCH_DEPTH);
     if (limits.depth < 0) {
       std::cout << "Bench depth must be a number from 1 to " << MAX_BENCH_DEPTH << std::endl;
       return false;
@@ -219,7 +213,7 @@ int64_t Search::verify_move_generation(Position& pos, Depth depth, std::ostream&
 void divide(const Position& current, std::istream& is) {
   std::string word;
   is >> word;
-  const int depth = readBounded(word, 1, MAX_PERFT_DEPTH);
+  const int depth = read_bounded(word, 1, MAX_PERFT_DEPTH);
   if (depth < 0) {
     std::cout << "Divide depth must be a number from 1 to " << MAX_PERFT_DEPTH << std::endl;
     return;

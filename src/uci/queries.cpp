@@ -236,19 +236,15 @@ constexpr const char* SiegeKindWords[] = {"none", "dropoff", "pickup", "transfer
 const char* move_type_word(Move m) { return MoveTypeWords[type_of(m) >> 14]; }
 const char* siege_kind_word(Move m) { return SiegeKindWords[siege_type_of(m) >> 12]; }
 
-// Every legal move a game text can name, as "TEXT,SAN,TYPE,SIEGE", each
+// Every legal move of the position, as "TEXT,SAN,TYPE,SIEGE", each
 // followed by a blank. The text is the one the engine writes in a game
 // text, with the letter of the new type (or, for a declined promotion, of
-// the type the piece keeps). A move whose text would read back as another
-// one could not be played through a game text, so it is left out.
+// the type the piece keeps), so that it reads back as this very move.
 std::string legal_move_entries(Position& pos) {
   std::string entries;
   for (const MoveStack& ms : MoveList<LEGAL>(pos)) {
     std::string text = move_to_uci(ms.move, false, VORN_NOTATION, &pos, false);
     text.erase(text.find_last_not_of(' ') + 1);
-    std::string readBack = text;
-    if (quick_move_from_uci(pos, readBack) != ms.move)
-      continue;
     entries += text + "," + move_to_san(pos, ms.move, VORN_NOTATION, false) + "," + move_type_word(ms.move) + "," +
                siege_kind_word(ms.move) + " ";
   }

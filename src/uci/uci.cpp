@@ -126,10 +126,8 @@ bool apply_directive(const std::string& word, std::istringstream& is) {
   // out of range like any other bad number.
   std::string number;
   int n = 0;
-  if (is >> number) {
-    const IntReading reading = read_int(number, NumberForm::WORD);
-    n = reading.whole && reading.inRange ? reading.value : -1;
-  }
+  if (is >> number)
+    n = read_bounded(number, 0, s->largestValue);
   if (!set_rule_switch(*s, n))
     std::cout << s->outOfRange;
   return true;
