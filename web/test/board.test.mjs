@@ -177,6 +177,25 @@ describe('the game panel', () => {
     assert.equal(await h.fenShown(page), fen);
   });
 
+  // Every piece type of both colours, each drawn by a piece of its own:
+  // the leader's two lower ranks need boards of their own, as a side has
+  // one leader.
+  const galleries = [
+    { name: 'pieces', what: 'every other piece type', fen: 'k7/sgnamwhf/8/8/8/8/SGNAMWHF/K7 w 0 1' },
+    { name: 'pieces-vorn-sword', what: "the white leader's lowest rank", fen: 'j7/8/8/8/8/8/8/I7 w 0 1' },
+    { name: 'pieces-vorn-archer', what: "the black leader's lowest rank", fen: 'i7/8/8/8/8/8/8/J7 w 0 1' },
+  ];
+  for (const g of galleries) {
+    it(`draws ${g.what} as the engine's FEN gives it`, async () => {
+      await h.setUp(page, { type: 'magician', fen: g.fen, side: 'both' });
+      await page.waitForTimeout(250);
+      assert.equal(await page.evaluate(() => window.vorn.cg.getFen()), g.fen.split(' ')[0]);
+      const kinds = new Set(Object.values((await h.piecesOnBoard(page)).state));
+      assert.equal(kinds.size, g.fen.split(' ')[0].replace(/[0-9/]/g, '').length);
+      await h.screenshot(page, g.name);
+    });
+  }
+
   it('shows three analysis lines that change as the search deepens, with an arrow for the best move', async () => {
     await h.setUp(page, { type: 'magician', fen: 'wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1', side: 'both' });
     await page.click('.tabs button[data-panel=panel-analysis]');
@@ -188,6 +207,7 @@ describe('the game panel', () => {
     const lines = await page.$$eval('#analysis-lines .pv-moves', els => els.map(e => e.textContent));
     assert.equal(lines.length, 3);
     for (const l of lines) assert.match(l, /^[A-Z]/, 'lines in short notation');
+    await h.screenshot(page, 'analysis');
     assert.ok(await page.evaluate(() => window.vorn.cg.state.drawable.autoShapes.some(s => s.brush === 'paleBlue')));
     await page.uncheck('#analyse');
     await page.waitForFunction(() => !window.vorn.search);
