@@ -8,9 +8,8 @@ process of the engine answers, after every move, the query "gamestate" with
 the game text: the position reached, whether and how the game ended there
 (no move left, the captive carried home, no leader left, a draw and its
 reason) and the legal moves. A move an engine plays is legal when it names
-one of them and the engine's own move reader takes it in that position
-("checklegalitymatedraw"). Each opening is played twice, once with each engine as White, and
-the pairs give the pentanomial statistics.
+one of them. Each opening is played twice, once with each engine as White,
+and the pairs give the pentanomial statistics.
 
   tools/match.py -engine cmd=build/vorn name=new option.Threads=2 \\
                  -engine cmd=/work/before/vorn name=old \\
@@ -146,11 +145,11 @@ class GameState:
         self.game_file = fields[6].replace("|", "\n")
 
     def move_named(self, text):
-        """The legal move's text that an engine's move text names, or None. A
-        game text's move is read by its two squares, which name one move at
-        most (the letter of a new type only repeats what the squares say),
-        so a text names the move of its squares, and a letter must be the
-        move's own."""
+        """The legal move's text that an engine's move text names, or None.
+        The bare squares name the first listed move of them, as the engine's
+        move reader takes them: the promotion where a declined promotion
+        shares its squares. A letter must be the move's own: the new type's,
+        or for a declined promotion the type the piece keeps."""
         for move in self.moves:
             if move[:4] == text[:4] and (len(text) == 4 or move.lower() == text.lower()):
                 return move
@@ -189,13 +188,6 @@ class Referee:
     def state(self, variant, game_text):
         """The game state of a game text ("FEN startpos moves ...")."""
         return GameState(self.ask(variant, "gamestate " + game_text, "gamestate "))
-
-    def legal(self, variant, move, game_text):
-        """Whether the engine's own move reader takes move as a legal move
-        of the game text's position ("checklegalitymatedraw")."""
-        line = self.ask(variant, f"checklegalitymatedraw {move} {game_text}",
-                        lambda line: line[:2] in ("0 ", "1 ") and line[3:5] == " ^")
-        return line.startswith("1 ")
 
     def close(self):
         self.engine.stop()
@@ -346,7 +338,7 @@ class Worker:
                 outcome.score_white = lost
                 return self.finish(outcome, moves[len(opening_moves):], sans, state)
             move = state.move_named(outcome)
-            if move is None or not self.referee.legal(variant, outcome, game_text(start_fen, moves)):
+            if move is None:
                 return self.finish(Result(lost, f"illegal move {outcome}", "illegal", mover),
                                    moves[len(opening_moves):], sans, state)
             sans.append(state.moves[move])
