@@ -13,7 +13,8 @@ and the pairs give the pentanomial statistics.
 
   tools/match.py -engine cmd=build/vorn name=new option.Threads=2 \\
                  -engine cmd=/work/before/vorn name=old \\
-                 -each tc=10+0.1 -games 400 -j 4 -variant magician -pgn games.pgn
+                 -each tc=10+0.1 -games 400 -j 4 -variant magician -pgn games.pgn \\
+                 -draw movenumber=40 movecount=8 score=10 -resign movecount=3 score=1000
 
   tools/match.py ... -sprt elo0=0 elo1=10 alpha=0.05 beta=0.05 -games 20000
 
@@ -35,6 +36,17 @@ an engine that ended or hung is started again for its next game. Records:
 -pgn FILE (tags, moves in short form, the game text, the result and its
 reason) and -records DIR (each game as the engine's own game file, which
 its "open" reads).
+
+Adjudication ends a decided game on the engines' own scores (the last
+"info" line's "score cs X", or "cp X", before each "bestmove", from the
+mover's side; "score mate N" is beyond any bound), once the referee has said
+that the game goes on. "-draw movenumber=N movecount=M score=S" draws it
+after N full moves when both engines' scores have stayed within +/-S for
+their last M moves each; "-resign movecount=M score=S twosided=false" makes
+an engine resign when its score has been at or below -S for its last M
+moves (with twosided=true, and its opponent's at or above +S for its last M
+moves). A move without a score breaks every run. Without them no game is
+adjudicated.
 
 "tools/match.py verdict -variant TYPE GAMETEXT" prints the referee's verdict
 on one game text, as the match would record it.
@@ -233,6 +245,23 @@ class Player:
             raise ValueError(f"{self.name}: no limit (tc=, st=, depth= or nodes=)")
 
 
+def read_settings(option, words, defaults):
+    """The KEY=VALUE words of an option over its defaults, each value read
+    as its default's type (a number, or true/false)."""
+    values = dict(defaults)
+    for word in words:
+        key, sep, text = word.partition("=")
+        if not sep or key not in values:
+            raise ValueError(f"{option}: unknown setting '{word}' (one of {', '.join(k + '=' for k in defaults)})")
+        kind = type(defaults[key])
+        try:
+            values[key] = {"true": True, "false": False}[text] if kind is bool else kind(text)
+        except (KeyError, ValueError):
+            wanted = {bool: "true or false", int: "a whole number"}.get(kind, "a number")
+            raise ValueError(f"{option}: '{word}' needs {wanted}") from None
+    return values
+
+
 def read_openings(path):
     openings = []
     with open(path, encoding="utf-8") as f:
@@ -287,6 +316,64 @@ def verdict(state):
     return Result(score, state.reason or state.status)
 
 
+def reported_score(line):
+    """The score of an "info" line in hundredths of a sword from the mover's
+    side (the engine's "cs", or "cp"), a mate as an infinite score (for the
+    mover when N > 0, against it for "mate 0" and below), or None when the
+    line has no score or is another line than the first of a MultiPV set."""
+    words = line.split()
+    if words[:1] != ["info"] or words[1:2] == ["string"] or "score" not in words:
+        return None
+    if "multipv" in words and words[words.index("multipv") + 1:][:1] != ["1"]:
+        return None
+    at = words.index("score")
+    kind, value = (words[at + 1:at + 3] + ["", ""])[:2]
+    try:
+        number = int(value)
+    except ValueError:
+        return None
+    if kind == "mate":
+        return math.inf if number > 0 else -math.inf
+    return number if kind in ("cs", "cp") else None
+
+
+class Adjudication:
+    """Ends games early on the engines' own scores: draw (movenumber=,
+    movecount=, score=) and resign (movecount=, score=, twosided=) are the
+    settings, each None when that kind is off."""
+
+    DRAW = dict(movenumber=40, movecount=8, score=10)
+    RESIGN = dict(movecount=3, score=1000, twosided=False)
+
+    def __init__(self, draw_words, resign_words):
+        self.draw = read_settings("-draw", draw_words, self.DRAW) if draw_words else None
+        self.resign = read_settings("-resign", resign_words, self.RESIGN) if resign_words else None
+        for option, rule in (("-draw", self.draw), ("-resign", self.resign)):
+            if rule and (rule["movecount"] < 1 or rule["score"] < 0):
+                raise ValueError(f"{option}: movecount= must be at least 1 and score= at least 0")
+
+    def verdict(self, scores, full_moves, mover):
+        """The Result that ends the game, or None. scores holds White's and
+        Black's scores of their moves so far (NaN for a move reported without
+        one, which ends every run), full_moves the full moves played, mover
+        the colour that moved last."""
+        if self.draw:
+            count, bound = self.draw["movecount"], self.draw["score"]
+            if full_moves >= self.draw["movenumber"] and all(
+                    len(own) >= count and all(abs(x) <= bound for x in own[-count:]) for own in scores):
+                return Result(0.5, "adjudication: draw")
+        if self.resign:
+            count, bound = self.resign["movecount"], self.resign["score"]
+            # The mover first: with twosided=false both sides may be losing
+            # in their own eyes, and the one that just said so resigns.
+            for colour in (mover, 1 - mover):
+                own, other = scores[colour][-count:], scores[1 - colour][-count:]
+                if len(own) == count and all(x <= -bound for x in own) and (
+                        not self.resign["twosided"] or len(other) == count and all(x >= bound for x in other)):
+                    return Result(colour, f"{('WHITE', 'BLACK')[colour]} resigns by adjudication")
+        return None
+
+
 class Worker:
     """Plays games one after another with its own two engines and referee."""
 
@@ -319,35 +406,41 @@ class Worker:
         clock = [players[white].base_ms, players[1 - white].base_ms]
         moves = list(opening_moves)
         sans = []
+        scores = ([], [])  # each colour's reported scores of its moves, for adjudication
+        black_starts = start_fen.split()[1:2] == ["b"]
         state = self.referee.state(variant, game_text(start_fen, moves))
         if state.status != "playing":
             # An opening that does not set up, or ends the game, says nothing
             # about the engines.
             return self.finish(Result(None, f"the opening is {state.status}"), [], [], state)
         while not self.match.stopping.is_set():
-            over = verdict(state)
+            side = 0 if state.white_to_move() else 1
+            over = verdict(state) or self.match.adjudication.verdict(scores, (len(moves) + black_starts) // 2,
+                                                                      1 - side)
             if over:
                 return self.finish(over, moves[len(opening_moves):], sans, state)
             if len(moves) - len(opening_moves) >= self.match.max_plies:
                 return self.finish(Result(0.5, "ply limit"), moves[len(opening_moves):], sans, state)
-            side = 0 if state.white_to_move() else 1
             mover = white if side == 0 else 1 - white
             lost = side  # White's score when the mover loses
             outcome = self.ask_move(mover, (players[white], players[1 - white]), start_fen, moves, clock, side)
             if isinstance(outcome, Result):
                 outcome.score_white = lost
                 return self.finish(outcome, moves[len(opening_moves):], sans, state)
-            move = state.move_named(outcome)
+            text, score = outcome
+            move = state.move_named(text)
             if move is None:
-                return self.finish(Result(lost, f"illegal move {outcome}", "illegal", mover),
+                return self.finish(Result(lost, f"illegal move {text}", "illegal", mover),
                                    moves[len(opening_moves):], sans, state)
+            scores[side].append(math.nan if score is None else score)
             sans.append(state.moves[move])
             moves.append(move)
             state = self.referee.state(variant, game_text(start_fen, moves))
         return None
 
     def ask_move(self, mover, by_colour, start_fen, moves, clock, side):
-        """The mover's move text, or a Result for its fault. by_colour holds
+        """The mover's move text with the score it reported last (None
+        without one), or a Result for its fault. by_colour holds
         the players of White and Black, clock their times left (ms), side
         the colour to move."""
         engine = self.engines[mover]
@@ -365,11 +458,19 @@ class Worker:
             limits.append(f"nodes {player.nodes}")
         budget = min(t for t in (clock[side] if player.base_ms is not None else None, player.movetime_ms,
                                  self.match.unbounded_ms) if t is not None)
+        score = None
+
+        def note_score(line):
+            nonlocal score
+            if (reported := reported_score(line)) is not None:
+                score = reported
+            return line.startswith("bestmove")
+
         started = time.monotonic()
         try:
             engine.send("position fen " + f"{start_fen} moves {' '.join(moves)}".rstrip())
             engine.send("go " + " ".join(limits))
-            line = engine.expect("bestmove", (budget + self.match.answer_margin_ms) / 1000)
+            line = engine.expect(note_score, (budget + self.match.answer_margin_ms) / 1000)
         except EngineGone as gone:
             fault = "crash" if str(gone) == "ended" else "no answer"
             engine.stop()
@@ -381,7 +482,7 @@ class Worker:
                 return Result(None, f"loses on time ({-clock[side]} ms over)", "time", mover)
             clock[side] += player.inc_ms
         words = line.split()
-        return words[1] if len(words) > 1 else "(none)"
+        return words[1] if len(words) > 1 else "(none)", score
 
     def finish(self, result, moves, sans, state=None):
         result.moves, result.sans = moves, sans
@@ -523,13 +624,9 @@ class Match:
         self.unbounded_ms = 3_600_000
         sprt = None
         if args.sprt:
-            sprt = dict(elo0=0.0, elo1=10.0, alpha=0.05, beta=0.05, min_games=20)
-            for word in args.sprt:
-                key, _, value = word.partition("=")
-                if key not in sprt:
-                    raise ValueError(f"unknown SPRT setting '{key}'")
-                sprt[key] = float(value)
+            sprt = read_settings("-sprt", args.sprt, dict(elo0=0.0, elo1=10.0, alpha=0.05, beta=0.05, min_games=20))
         self.tally = Tally([p.name for p in self.players], sprt)
+        self.adjudication = Adjudication(args.draw, args.resign)
         self.pgn = open(args.pgn, "w", encoding="utf-8") if args.pgn else None
         self.records = args.records
         if self.records:
@@ -682,6 +779,10 @@ def main(argv):
     parser.add_argument("-seed", default="1", help="seed of the random openings (default 1)")
     parser.add_argument("-sprt", nargs="+", metavar="KEY=VALUE",
                         help="stop on a verdict: elo0=, elo1=, alpha=, beta=, min_games= (default 0 10 0.05 0.05 20)")
+    parser.add_argument("-draw", nargs="+", metavar="KEY=VALUE",
+                        help="adjudicate a draw: movenumber=, movecount=, score= (default 40 8 10)")
+    parser.add_argument("-resign", nargs="+", metavar="KEY=VALUE",
+                        help="adjudicate a loss: movecount=, score=, twosided= (default 3 1000 false)")
     parser.add_argument("-referee", help="the engine command that referees (default the first engine's)")
     parser.add_argument("-max-plies", type=int, default=1000, help="a game this long is drawn (default 1000)")
     parser.add_argument("-time-margin", type=int, default=50,

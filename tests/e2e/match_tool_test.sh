@@ -6,7 +6,9 @@
 # side left without a move, the captive carried home in both siege games, a
 # repetition and the hundred-move rule) and the legal moves of games that go
 # on (among them a captive's hand-over, whose short form ends in a caret),
-# and each kind of fault counted against the engine that made it.
+# each kind of fault counted against the engine that made it, and games
+# adjudicated on the scores the engines report: drawn, resigned, and left
+# to go on where a bound or a second opinion is missing.
 # Arguments: the engine, and the kind of build ("release" or "checked").
 set -u
 engine=$(realpath "$1")
@@ -114,6 +116,46 @@ crash|st=0.01|time 0, illegal 0, crash 2, no answer 0
 hang|st=0.01|time 0, illegal 0, crash 0, no answer 2
 illegal|st=0.01|time 0, illegal 2, crash 0, no answer 0
 time|tc=0.1+0|time 2, illegal 0, crash 0, no answer 0
+EOF
+
+# Adjudication on the engines' own scores: each engine with the score it
+# reports last before each move replaced by a fixed one. Four random plies
+# open each game, so the engines play from ply 5 on.
+cat >scored.py <<'EOF'
+import subprocess, sys
+score, command = " ".join(sys.argv[1:3]), sys.argv[3:]
+engine = subprocess.Popen(command, stdin=sys.stdin, stdout=subprocess.PIPE, text=True)
+for line in engine.stdout:
+    if line.startswith("bestmove"):
+        print("info depth 1 score " + score + " nodes 1 pv", flush=True)
+    print(line, end="", flush=True)
+EOF
+# Each game of a PGN file as its plies and its end, in sorted order.
+game_ends() {  # FILE
+  python3 - "$1" <<'EOF'
+import re, sys
+games = re.findall(r'\[Termination "(.*)"\]\n\[GameText ".*startpos moves(.*)"\]', open(sys.argv[1]).read())
+print("; ".join(sorted(f"{len(moves.split())} {end}" for end, moves in games)))
+EOF
+}
+# the scores of one and two | adjudication | score | ends | each game's plies and end
+case=0
+while IFS='|' read -r score_one score_two adjudication score ends games; do
+  case=$((case + 1))
+  python3 "$match" -engine cmd="python3 scored.py $score_one $engine" name=one \
+    -engine cmd="python3 scored.py $score_two $engine" name=two -each depth=1 -games 2 -j 2 -random-plies 4 \
+    -max-plies 20 $adjudication -pgn "adjudicated$case.pgn" >"adjudicated$case.txt" 2>&1 ||
+    failure "$adjudication: exit status $?"
+  has_line "adjudicated$case.txt" "Score of one vs two: $score"
+  has_line "adjudicated$case.txt" "Ends: $ends"
+  got=$(game_ends "adjudicated$case.pgn")
+  [[ $got == "$games" ]] || failure "$score_one, $score_two, $adjudication: games '$got', expected '$games'"
+done <<EOF
+cs 5|cp -5|-draw movenumber=10 movecount=3 score=10|0 - 0 - 2  [0.500] 2|adjudication: draw 2|20 adjudication: draw; 20 adjudication: draw
+cs 5|cs -11|-draw movenumber=10 movecount=3 score=10|0 - 0 - 2  [0.500] 2|ply limit 2|24 ply limit; 24 ply limit
+cs 0|cs -2000|-resign movecount=3 score=1000|2 - 0 - 0  [1.000] 2|BLACK resigns by adjudication 1, WHITE resigns by adjudication 1|10 BLACK resigns by adjudication; 9 WHITE resigns by adjudication
+cs 0|cs -2000|-resign movecount=3 score=1000 twosided=true|0 - 0 - 2  [0.500] 2|ply limit 2|24 ply limit; 24 ply limit
+mate 3|mate -2|-resign movecount=3 score=1000 twosided=true|2 - 0 - 0  [1.000] 2|BLACK resigns by adjudication 1, WHITE resigns by adjudication 1|10 BLACK resigns by adjudication; 10 WHITE resigns by adjudication
 EOF
 
 [[ $fail -eq 0 ]] && echo "match tool: every check passed"
