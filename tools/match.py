@@ -12,9 +12,9 @@ one of them. Each opening is played twice, once with each engine as White,
 and the pairs give the pentanomial statistics.
 
   tools/match.py -engine cmd=build/vorn name=new option.Threads=2 \\
-                 -engine cmd=/work/before/vorn name=old \\
+                 -engine cmd=../vorn-old/build/vorn name=old \\
                  -each tc=10+0.1 -games 400 -j 4 -variant magician -pgn games.pgn \\
-                 -draw movenumber=40 movecount=8 score=10 -resign movecount=3 score=1000
+                 -draw movenumber=34 movecount=8 score=20 -resign movecount=3 score=400 twosided=true
 
   tools/match.py ... -sprt elo0=0 elo1=10 alpha=0.05 beta=0.05 -games 20000
 
