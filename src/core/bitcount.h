@@ -1,7 +1,8 @@
-// Population count of a square set, in portable software: the board code
-// runs on machines without a population-count instruction and must give the
-// same answers everywhere. A build for a processor that has the instruction
-// (make native) uses it; the answers are the same.
+// Population count of a square set. The board code runs on machines with
+// and without a population-count instruction and must give the same answers
+// everywhere: the count is done in portable software unless the processor
+// running the engine has the instruction, which start-up finds out. A build
+// for a processor known to have it (make native) uses it outright.
 #ifndef VORN_BITCOUNT_H
 #define VORN_BITCOUNT_H
 
@@ -9,10 +10,7 @@
 
 // Number of squares in b. The two 32-bit halves are counted side by side:
 // pairs, then nibbles, then bytes, and the bytes are summed by one multiply.
-inline int popcount(Bitboard b) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(b);
-#else
+inline int popcount_software(Bitboard b) {
   unsigned v = unsigned(b), w = unsigned(b >> 32);
   v -= (v >> 1) & 0x55555555u;
   w -= (w >> 1) & 0x55555555u;
@@ -21,22 +19,56 @@ inline int popcount(Bitboard b) {
   v = (v & 0x0F0F0F0Fu) + ((v >> 4) & 0x0F0F0F0Fu);  // each byte at most 8
   w = (w & 0x0F0F0F0Fu) + ((w >> 4) & 0x0F0F0F0Fu);
   return int(((v + w) * 0x01010101u) >> 24);  // each byte at most 16, total at most 64
-#endif
 }
 
 // The same for sets of at most 15 squares (magic masks, step patterns, the
 // squares around one piece): one step fewer, the nibble sums are folded into
 // the top nibble, which would overflow at 16.
-inline int popcount_max15(Bitboard b) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(b);
-#else
+inline int popcount_max15_software(Bitboard b) {
   unsigned v = unsigned(b), w = unsigned(b >> 32);
   v -= (v >> 1) & 0x55555555u;
   w -= (w >> 1) & 0x55555555u;
   v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
   w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
   return int(((v + w) * 0x11111111u) >> 28);
+}
+
+#if !defined(__POPCNT__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORN_POPCOUNT_AT_RUN_TIME 1
+// The processor running the engine has the instruction. Set before main
+// runs; a count made before that takes the software path, which gives the
+// same answer.
+extern const bool HasPopcountInstruction;
+
+// The instruction itself, for a build that may not assume it.
+inline int popcount_instruction(Bitboard b) {
+  Bitboard n;
+  asm("popcntq %1, %0" : "=r"(n) : "rm"(b) : "cc");
+  return int(n);
+}
+#endif
+
+inline int popcount(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
+#ifdef VORN_POPCOUNT_AT_RUN_TIME
+  if (HasPopcountInstruction)
+    return popcount_instruction(b);
+#endif
+  return popcount_software(b);
+#endif
+}
+
+inline int popcount_max15(Bitboard b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#else
+#ifdef VORN_POPCOUNT_AT_RUN_TIME
+  if (HasPopcountInstruction)
+    return popcount_instruction(b);
+#endif
+  return popcount_max15_software(b);
 #endif
 }
 

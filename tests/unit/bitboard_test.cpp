@@ -193,11 +193,15 @@ TEST_F(BitboardScan, AgainstIntrinsics) {
       continue;
     ASSERT_EQ(lsb(b), __builtin_ctzll(b)) << b;
     ASSERT_EQ(msb(b), 63 - __builtin_clzll(b)) << b;
+    // The count the engine uses, and the software count of the machines
+    // without the instruction, which this one may not take.
     ASSERT_EQ(popcount(b), __builtin_popcountll(b)) << b;
+    ASSERT_EQ(popcount_software(b), __builtin_popcountll(b)) << b;
     Bitboard small = b;
     while (__builtin_popcountll(small) > 15)
       small &= small - 1;
     ASSERT_EQ(popcount_max15(small), __builtin_popcountll(small)) << small;
+    ASSERT_EQ(popcount_max15_software(small), __builtin_popcountll(small)) << small;
     Bitboard rest = b;
     ASSERT_EQ(pop_lsb(&rest), __builtin_ctzll(b));
     ASSERT_EQ(rest, b & (b - 1));
