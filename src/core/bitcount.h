@@ -48,7 +48,10 @@ inline int popcount_instruction(Bitboard b) {
 }
 #endif
 
-inline int popcount(Bitboard b) {
+// The count by the fastest means at hand: the instruction where the build
+// or the processor has it, else the given software count.
+template <int (*SoftwareCount)(Bitboard)>
+inline int count_squares(Bitboard b) {
 #if defined(__POPCNT__)
   return __builtin_popcountll(b);
 #else
@@ -56,20 +59,11 @@ inline int popcount(Bitboard b) {
   if (HasPopcountInstruction)
     return popcount_instruction(b);
 #endif
-  return popcount_software(b);
+  return SoftwareCount(b);
 #endif
 }
 
-inline int popcount_max15(Bitboard b) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(b);
-#else
-#ifdef VORN_POPCOUNT_AT_RUN_TIME
-  if (HasPopcountInstruction)
-    return popcount_instruction(b);
-#endif
-  return popcount_max15_software(b);
-#endif
-}
+inline int popcount(Bitboard b) { return count_squares<popcount_software>(b); }
+inline int popcount_max15(Bitboard b) { return count_squares<popcount_max15_software>(b); }
 
 #endif  // VORN_BITCOUNT_H
