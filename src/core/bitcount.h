@@ -8,16 +8,27 @@
 
 #include "types.h"
 
-// Number of squares in b. The two 32-bit halves are counted side by side:
-// pairs, then nibbles, then bytes, and the bytes are summed by one multiply.
-inline int popcount_software(Bitboard b) {
+// The first steps of the software counts: the two 32-bit halves of b
+// counted side by side, by pairs and then by nibbles, so that each nibble of
+// the result holds the number of squares among its four bits.
+struct NibbleCounts {
+  unsigned low, high;
+};
+inline NibbleCounts nibble_counts(Bitboard b) {
   unsigned v = unsigned(b), w = unsigned(b >> 32);
   v -= (v >> 1) & 0x55555555u;
   w -= (w >> 1) & 0x55555555u;
   v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
   w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
-  v = (v & 0x0F0F0F0Fu) + ((v >> 4) & 0x0F0F0F0Fu);  // each byte at most 8
-  w = (w & 0x0F0F0F0Fu) + ((w >> 4) & 0x0F0F0F0Fu);
+  return {v, w};
+}
+
+// Number of squares in b: the nibbles are summed into bytes, and the bytes
+// by one multiply.
+inline int popcount_software(Bitboard b) {
+  const NibbleCounts n = nibble_counts(b);
+  const unsigned v = (n.low & 0x0F0F0F0Fu) + ((n.low >> 4) & 0x0F0F0F0Fu);  // each byte at most 8
+  const unsigned w = (n.high & 0x0F0F0F0Fu) + ((n.high >> 4) & 0x0F0F0F0Fu);
   return int(((v + w) * 0x01010101u) >> 24);  // each byte at most 16, total at most 64
 }
 
@@ -25,12 +36,8 @@ inline int popcount_software(Bitboard b) {
 // squares around one piece): one step fewer, the nibble sums are folded into
 // the top nibble, which would overflow at 16.
 inline int popcount_max15_software(Bitboard b) {
-  unsigned v = unsigned(b), w = unsigned(b >> 32);
-  v -= (v >> 1) & 0x55555555u;
-  w -= (w >> 1) & 0x55555555u;
-  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-  w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
-  return int(((v + w) * 0x11111111u) >> 28);
+  const NibbleCounts n = nibble_counts(b);
+  return int(((n.low + n.high) * 0x11111111u) >> 28);
 }
 
 #if !defined(__POPCNT__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -77,18 +77,11 @@ bool read_seconds(CommandContext& ctx, double& t) {
   return true;
 }
 
-// Whether the side to move has one leader only, so that an illegal move
-// can be explained by the threat to it: under the bondsmen-leaders rule a
-// bondsman leads beside the vorn-type piece, and then no single leader is
-// threatened.
-bool single_leader(const Position& pos, Color us) {
-  const int bondsmen = pos.piece_count(us, BONDSMAN);
-  return !bondsmen_leaders || bondsmen == 0 || (bondsmen == 1 && !pos.hasVornTypePiece(us));
-}
-
 // Why a move word is no legal move: the origin is empty or holds an enemy
 // piece, the piece cannot move that way, or the move would leave the leader
-// attacked (then the attackers and the leader are named).
+// attacked (then the attackers and the leader are named; under the
+// bondsmen-leaders rule a side may lead with several pieces, and then no
+// single leader is threatened).
 void explain_illegal_move(const Position& pos, const std::string& word) {
   std::cout << "Invalid Move: " << word << "\n";
   std::string squares = word;
@@ -96,7 +89,7 @@ void explain_illegal_move(const Position& pos, const std::string& word) {
   const Color us = pos.side_to_move();
   const std::string glyph = m != MOVE_NONE ? pos.move_piece(m) : "   ";
 
-  if (m != MOVE_NONE && pos.is_valid_move(m) && single_leader(pos, us)) {
+  if (m != MOVE_NONE && pos.is_valid_move(m) && !pos.hasMultipleLeaders(us)) {
     const Square from = from_square(m), to = to_square(m);
     const Bitboard capable = pos.getAttackMaskToLeader(us, nullptr);
     const Bitboard occ = pos.piece_moves(m) ? pos.pieces() & ~square_bb(from) : pos.pieces();
